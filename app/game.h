@@ -1,0 +1,82 @@
+// The game context: everything the running game holds, in one object that
+// is passed to the functions which use it. A test builds a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/frontend.h"
+#include "app/random.h"
+#include "app/types.h"
+#include "play/mybmp.h"
+#include "ui/lang.h"
+
+struct TGame {
+    IFrontEnd* FrontEnd = nullptr;  // never null once the game is set up
+
+    FILE_NAMES Files;
+    JIG_P CurJigP;  // the current game's parameters
+    JIG_P DlgJigP;  // the open dialog's working copy
+    JIG_P DefJigP;  // defaults the open dialog starts from (settings)
+
+    TRandom Rnd;
+
+    // Room for a fitted picture: the work area less the window frame, caption
+    // and toolbar. Set by the front end at start-up and on settings changes.
+    int32_t FitAreaW = 0;
+    int32_t FitAreaH = 0;
+
+    // State flags.
+    bool bModified = false;     // changed since the player last saved
+    bool bAutoSaveDue = false;  // changed since the last save of any kind
+    bool bBusy = false;
+    bool bProgress = false;
+    bool bSolved = false;
+    bool bMainReady = false;
+    double AutoSave_dLast = 0;      // days
+    double AutoSave_dInterval = 0;  // days
+    int32_t iProgressPos = 0;
+    int32_t iProgressMax = 100;
+
+    // Pieces (TotalTileNum + 1 entries once allocated) and the drawing order.
+    std::vector<TILE_P> Pieces;
+    std::vector<ORDER_P> Order;
+
+    // Pictures: as decoded, as played in four rotations, the cut maps.
+    TMyBmp LoadBmp;
+    TMyBmp PicBmp[4];
+    TMyBmp MaskBmp[4];
+    TMyBmp ThumbBmp;
+
+    // Settings.
+    OPT_P Opt;
+    PLAY_SCHEME Play;
+    bool AutoSave_bEnabled = true;
+    int32_t AutoSave_iIntervalMin = 10;
+    bool bSoundPlay = true;
+    bool bShowConj = true;
+    bool bFullScreen = false;
+    bool bQuickHelp = true;
+    LAST_FILE LastFiles[4];
+    int32_t LastFileNum = 0;
+
+    LANG_P Lang;
+};
+
+// One second as a fraction of a day, the unit of the autosave clock.
+inline constexpr double ONE_SECOND_DAYS = 0.000011574074074;
+
+// Shows a message with "$D" turned into line breaks; returns the answer.
+int ShowMsg(TGame& g, const std::string& text, int flags);
+
+void ProgressStart(TGame& g, const std::string& caption, int32_t steps);
+void ProgressSet(TGame& g, int32_t pos);
+void ProgressStep(TGame& g);
+void ProgressEnd(TGame& g);
+
+void MarkModified(TGame& g);
+
+// Frees the piece arrays, then allocates n pieces and n order entries.
+void AllocPieces(TGame& g, int32_t n);
+void FreePieces(TGame& g);
