@@ -26,9 +26,10 @@ void RectClear(TMyRect& r);
 void RectSetLTRB(TMyRect& r, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void RectSetLTWH(TMyRect& r, int32_t left, int32_t top, int32_t width, int32_t height);
 void RectUnion(TMyRect& r, int32_t left, int32_t top, int32_t right, int32_t bottom);
-bool RectIsEmpty(const TMyRect& r);
+bool RectIsEmpty(const TMyRect& r); // also for a negative size
 bool RectContains(const TMyRect& r, int32_t x, int32_t y);
-// out may be null; it is cleared first in every case.
+// out may be null; it is cleared first in every case. An empty rectangle
+// overlaps nothing.
 bool RectIntersect(const TMyRect& a, const TMyRect& b, TMyRect* out);
 void RectMoveTo(TMyRect& r, int32_t left, int32_t top);
 void RectSetRightBottom(TMyRect& r, int32_t right, int32_t bottom);
@@ -39,7 +40,7 @@ void RectInflate(TMyRect& r, int32_t dLeft, int32_t dTop, int32_t dRight, int32_
 // that belongs to something else (bitmap null, bits non-null). Width 0 means
 // empty. Move-only; an owning record frees its memory when destroyed.
 struct TMyBmp {
-    std::unique_ptr<uint8_t[]> bitmap;  // owned pixel memory, null for a view
+    std::unique_ptr<uint8_t[]> bitmap; // owned pixel memory, null for a view
     int32_t bytesPerPixel = 0;
     int32_t stride = 0;
     int32_t width = 0;
@@ -74,8 +75,8 @@ bool BmpCopyFromBitmap(TMyBmp& b, const TMyBmp& source);
 
 uint8_t* BmpRowPtr(const TMyBmp& b, int32_t y);
 uint8_t* BmpPixelPtr(const TMyBmp& b, int32_t x, int32_t y);
-int32_t BmpGetPixel(const TMyBmp& b, int32_t x, int32_t y);  // -1 outside
-void BmpSetPixel(TMyBmp& b, int32_t x, int32_t y, int32_t colour);  // no range check
+int32_t BmpGetPixel(const TMyBmp& b, int32_t x, int32_t y);        // -1 outside
+void BmpSetPixel(TMyBmp& b, int32_t x, int32_t y, int32_t colour); // no range check
 uint8_t BmpGetAlpha(const TMyBmp& b, int32_t x, int32_t y);
 
 // Clipping helpers; all arguments in/out.
@@ -85,6 +86,9 @@ bool ClipBltToBmp(const TMyBmp& d, int32_t& dx, int32_t& dy, int32_t& w, int32_t
 bool ClipBltToRect(const TMyRect& clip, int32_t& dx, int32_t& dy, int32_t& w, int32_t& h,
                    int32_t& sx, int32_t& sy);
 
+// Transfers read only inside s (a source area reaching outside is cut down
+// with the destination area). When d and s share memory the result is
+// computed from the pixels as they were before the call.
 void BmpCopyBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
                 int32_t sx, int32_t sy);
 void BmpBlendBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
@@ -92,16 +96,24 @@ void BmpBlendBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const 
 void BmpKeyBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s, int32_t sx,
                int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip, int32_t key);
 
+// Bilinear, 15-bit fixed point, bit-exact on every machine. Areas are held
+// to their bitmaps; nothing happens when a side is not positive.
 void BmpStretch(TMyBmp& d, const TMyBmp& s);
 void BmpStretchTo(TMyBmp& d, int32_t dw, int32_t dh, const TMyBmp& s, int32_t sw, int32_t sh);
+// d becomes a new 24-bit bitmap; false when s is empty or memory runs out.
+// The margin is held to 0..min(width, height). d may be s.
 bool BmpRotateCW(TMyBmp& d, const TMyBmp& s);
 bool BmpRotateCWMargin(TMyBmp& d, const TMyBmp& s, int32_t m);
 void BmpTint(TMyBmp& b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t tint, int32_t key);
 void BmpFillRect(TMyBmp& b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour);
 void BmpLine(TMyBmp& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
-void BmpFrame(TMyBmp& b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour);
+void BmpFrame(TMyBmp& b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour); // w, h > 0
 // box (when non-null) receives the recoloured region's bounds, inclusive.
 void BmpFloodFill(TMyBmp& b, int32_t x, int32_t y, int32_t colour, TMyRect* box);
+
+// The hot loops use the processor's vector instructions when it has them;
+// off selects the portable loops (the tests compare both with references).
+void BmpUseVectorLoops(bool on);
 
 // Colour and number helpers.
 void ColorSplit(int32_t colour, int32_t& r, int32_t& g, int32_t& b);
@@ -112,4 +124,5 @@ struct TPoint {
     int32_t x = 0;
     int32_t y = 0;
 };
+// Angle at p2 in radians, 0 when either side has zero length.
 double VectorAngle(TPoint p1, TPoint p2, TPoint p3);
