@@ -1,0 +1,49 @@
+// Picture loading: recognising and decoding the picture of a jigsaw file,
+// fitting it to the screen, and drawing thumbnails into dialog boxes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/types.h"
+#include "play/mybmp.h"
+
+struct TGame;
+
+enum TPictureKind : int32_t {
+    PIC_NONE = 0,
+    PIC_JPEG, // starts with FF D8 FF
+    PIC_BMP,  // starts with "BM"
+};
+
+// By the first three bytes; an unreadable or shorter file is PIC_NONE.
+TPictureKind SniffPicture(const std::string& path);
+TPictureKind SniffPictureMemory(const uint8_t* data, size_t size);
+
+// True when the first 12 bytes are the JFIF 1.01 start: FF D8 FF E0 00 10
+// "JFIF" 00 01.
+bool IsJfif(const std::string& path);
+bool IsJfifMemory(const uint8_t* data, size_t size);
+
+// Decodes g.Files.sTempBmp (JFIF JPEG, else BMP) into g.LoadBmp as a 24-bit
+// bitmap. On failure LoadBmp is unchanged and error says why.
+bool DecodePicture(TGame& g, std::string* error);
+
+// Sets p.FitW, p.FitH: the picture size p.ImageW x p.ImageH shrunk, keeping
+// its proportions, to fit availW x availH (the game's FitAreaW/FitAreaH);
+// never enlarged, never below one pixel.
+void ComputeFitSize(JIG_P& p, int32_t availW, int32_t availH);
+
+// When the open dialog asked for fitting and the fitted size differs, scales
+// g.LoadBmp to DlgJigP's FitW x FitH and sets CurJigP's ImageW, ImageH to it.
+// False only when the fitted bitmap cannot be made (or there is no picture).
+bool ApplyFitToScreen(TGame& g);
+
+// Draws source into a boxW x boxH thumbnail box on target: background
+// colour, the picture centred and shrunk to fit, the 16 x 16 overlay (when
+// given) just above and left of the picture's corner, and a full-size 24-bit
+// copy of source into copyTarget (when given). recreate makes target a new
+// 24-bit box-sized bitmap first. False when a bitmap cannot be made.
+bool DrawFitted(TMyBmp& target, int32_t boxW, int32_t boxH, const TMyBmp* overlay,
+                TMyBmp* copyTarget, int32_t bkgColour, bool recreate, const TMyBmp& source);

@@ -1,0 +1,365 @@
+#include "platform/bmpfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t FILE_HEADER_SIZE = 14;
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t BI_JPEG = 4;
+constexpr uint32_t BI_PNG = 5;
+constexpr uint32_t BI_ALPHABITFIELDS = 6;
+
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+std::string Num(int64_t v)
+{
+    return std::to_string(v);
+}
+
+// What the headers say, already checked against the data.
+struct TBmpLayout {
+    int64_t width = 0;
+    int64_t height = 0;
+    bool topDown = false;
+    int bitCount = 0;
+    uint64_t pixelOffset = 0;
+    uint64_t fileStride = 0;
+    bool alphaMask = true;        // 32-bit: the fourth byte carries alpha
+    uint8_t palette[256][3] = {}; // B, G, R; unused entries stay black
+};
+
+bool CheckMasks(const uint8_t* m, bool withAlpha, TBmpLayout& l, std::string* error)
+{
+    if (Get32(m) != 0x00FF0000 || Get32(m + 4) != 0x0000FF00 || Get32(m + 8) != 0x000000FF)
+        return Fail(error, "BMP bit-field masks other than the standard BGRA ones are not "
+                           "supported");
+    const uint32_t alpha = withAlpha ? Get32(m + 12) : 0;
+    if (alpha != 0 && alpha != 0xFF000000)
+        return Fail(error, "BMP alpha mask other than 0xFF000000 is not supported");
+    l.alphaMask = alpha != 0;
+    return true;
+}
+
+bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* error)
+{
+    if (size < 2 || data[0] != 'B' || data[1] != 'M')
+        return Fail(error, "Not a BMP file (no \"BM\" signature)");
+    if (size < FILE_HEADER_SIZE + 4)
+        return Fail(error, "BMP file is truncated: no bitmap header");
+    const uint32_t offBits = Get32(data + 10);
+    const uint32_t infoSize = Get32(data + FILE_HEADER_SIZE);
+    if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
+        infoSize != 124)
+        return Fail(error, "Unsupported BMP header size " + Num(infoSize));
+    const uint64_t infoEnd = FILE_HEADER_SIZE + uint64_t{infoSize};
+    if (infoEnd > size)
+        return Fail(error, "BMP file is truncated inside its header");
+    const uint8_t* h = data + FILE_HEADER_SIZE;
+
+    uint32_t compression = BI_RGB;
+    uint32_t colorsUsed = 0;
+    unsigned planes = 0;
+    size_t paletteEntrySize = 4;
+    if (infoSize == 12) {
+        // Core header: unsigned 16-bit sides, always bottom-up, 3-byte palette entries.
+        l.width = Get16(h + 4);
+        l.height = Get16(h + 6);
+        planes = Get16(h + 8);
+        l.bitCount = Get16(h + 10);
+        paletteEntrySize = 3;
+    } else {
+        l.width = static_cast<int32_t>(Get32(h + 4));
+        l.height = static_cast<int32_t>(Get32(h + 8));
+        planes = Get16(h + 12);
+        l.bitCount = Get16(h + 14);
+        compression = Get32(h + 16);
+        colorsUsed = Get32(h + 32);
+    }
+    if (planes != 1)
+        return Fail(error, "BMP header gives " + Num(planes) + " colour planes instead of 1");
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        return Fail(error, "RLE-compressed BMP files are not supported");
+    if (compression == BI_JPEG || compression == BI_PNG)
+        return Fail(error, "BMP files with embedded JPEG or PNG data are not supported");
+    if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
+        return Fail(error, "Unknown BMP compression " + Num(compression));
+    if (l.bitCount != 8 && l.bitCount != 24 && l.bitCount != 32)
+        return Fail(error,
+                    "BMP files with " + Num(l.bitCount) + " bits per pixel are not supported");
+
+    // The palette (8-bit) or the masks of a 40-byte header follow the header.
+    uint64_t tableEnd = infoEnd;
+    if (compression != BI_RGB) {
+        if (l.bitCount != 32)
+            return Fail(error, "BMP bit fields are supported with 32 bits per pixel only");
+        // A V3+ header holds four masks, a V2 header three, a 40-byte header
+        // none: its three (or, for alpha bit fields, four) follow it.
+        const bool withAlpha = compression == BI_ALPHABITFIELDS || infoSize >= 56;
+        if (infoSize == 52 && withAlpha)
+            return Fail(error, "BMP alpha bit fields without an alpha mask");
+        if (infoSize >= 52) {
+            if (!CheckMasks(h + 40, withAlpha, l, error))
+                return false;
+        } else {
+            tableEnd += withAlpha ? 16 : 12;
+            if (tableEnd > size || tableEnd > offBits)
+                return Fail(error, "BMP file is truncated inside its colour masks");
+            if (!CheckMasks(data + infoEnd, withAlpha, l, error))
+                return false;
+        }
+    }
+
+    if (l.width <= 0 || l.height == 0)
+        return Fail(error,
+                    "BMP picture size " + Num(l.width) + " x " + Num(l.height) + " is invalid");
+    if (l.height < 0) {
+        l.topDown = true;
+        l.height = -l.height; // int64: safe even for INT32_MIN
+    }
+    if (l.width > BMP_MAX_SIDE || l.height > BMP_MAX_SIDE ||
+        l.width * l.height > PICTURE_MAX_PIXELS)
+        return Fail(error, "BMP picture is too large: " + Num(l.width) + " x " + Num(l.height));
+    const int64_t outBpp = l.bitCount == 32 ? 4 : 3;
+    if (((l.width * outBpp + 3) & ~int64_t{3}) * l.height > INT32_MAX)
+        return Fail(error, "BMP picture is too large: " + Num(l.width) + " x " + Num(l.height));
+
+    if (offBits < tableEnd || offBits > size)
+        return Fail(error, "BMP pixel data offset " + Num(offBits) + " is invalid");
+    l.pixelOffset = offBits;
+
+    if (l.bitCount == 8) {
+        // Counted palettes are trusted only as far as the room before the
+        // pixels; many writers leave colorsUsed at 0 for a full table.
+        if (colorsUsed > 256)
+            return Fail(error, "BMP palette of " + Num(colorsUsed) + " colours (at most 256)");
+        const uint64_t wanted = colorsUsed == 0 ? 256 : colorsUsed;
+        const uint64_t room = (offBits - tableEnd) / paletteEntrySize;
+        const uint64_t count = wanted < room ? wanted : room;
+        if (count == 0)
+            return Fail(error, "BMP palette is missing");
+        const uint8_t* p = data + tableEnd;
+        for (uint64_t i = 0; i < count; i++, p += paletteEntrySize)
+            std::memcpy(l.palette[i], p, 3);
+    }
+
+    l.fileStride = (static_cast<uint64_t>(l.width) * l.bitCount + 31) / 32 * 4;
+    // The last row's padding may be missing: some writers stop at the last pixel.
+    const uint64_t lastRow = static_cast<uint64_t>(l.width) * l.bitCount / 8;
+    const uint64_t needed = l.fileStride * static_cast<uint64_t>(l.height - 1) + lastRow;
+    if (needed > size - l.pixelOffset)
+        return Fail(error, "BMP file is truncated: the pixels need " + Num(int64_t(needed)) +
+                               " bytes, " + Num(int64_t(size - l.pixelOffset)) + " present");
+    return true;
+}
+
+} // namespace
+
+bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* error)
+{
+    if (!data)
+        size = 0;
+    TBmpLayout l;
+    if (!ParseHeaders(data, size, l, error))
+        return false;
+
+    const auto w = static_cast<int32_t>(l.width);
+    const auto h = static_cast<int32_t>(l.height);
+    TMyBmp bmp;
+    const bool created = l.bitCount == 32 ? BmpCreate32(bmp, w, h) : BmpCreate24(bmp, w, h);
+    if (!created)
+        return Fail(error, "Not enough memory for a " + Num(w) + " x " + Num(h) + " picture");
+
+    uint8_t alphaSeen = 0;
+    for (int32_t r = 0; r < h; r++) {
+        const uint8_t* src = data + l.pixelOffset + l.fileStride * static_cast<uint64_t>(r);
+        uint8_t* dst = BmpRowPtr(bmp, l.topDown ? r : h - 1 - r);
+        switch (l.bitCount) {
+        case 24:
+            std::memcpy(dst, src, size_t(w) * 3);
+            break;
+        case 32:
+            std::memcpy(dst, src, size_t(w) * 4);
+            for (int32_t x = 0; x < w; x++)
+                alphaSeen |= src[4 * x + 3];
+            break;
+        default:
+            for (int32_t x = 0; x < w; x++, dst += 3)
+                std::memcpy(dst, l.palette[src[x]], 3);
+            break;
+        }
+    }
+    // A 32-bit file whose fourth bytes are all zero was written by a program
+    // that did not use them as alpha: show it opaque rather than invisible.
+    if (l.bitCount == 32 && (!l.alphaMask || alphaSeen == 0)) {
+        for (int32_t y = 0; y < h; y++) {
+            uint8_t* p = BmpRowPtr(bmp, y);
+            for (int32_t x = 0; x < w; x++)
+                p[4 * x + 3] = 255;
+        }
+    }
+    out = std::move(bmp);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& out,
+                   std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, "Cannot open \"" + path + "\": " + std::strerror(errno));
+    struct stat st {};
+    bool ok = false;
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > maxSize) {
+        why = "the file is larger than " + Num(int64_t(maxSize)) + " bytes";
+    } else {
+        try {
+            out.assign(static_cast<size_t>(st.st_size), 0);
+            size_t got = 0;
+            ok = true;
+            while (got < out.size()) {
+                const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    why = n < 0 ? std::strerror(errno) : "the file shrank while being read";
+                    ok = false;
+                    break;
+                }
+                got += static_cast<size_t>(n);
+            }
+        } catch (const std::bad_alloc&) {
+            why = "not enough memory";
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        out.clear();
+        out.shrink_to_fit();
+        return Fail(error, "Cannot read \"" + path + "\": " + why);
+    }
+    return true;
+}
+
+bool BmpReadFile(const std::string& path, TMyBmp& out, std::string* error)
+{
+    std::vector<uint8_t> data;
+    if (!ReadWholeFile(path, BMP_MAX_FILE_SIZE, data, error))
+        return false;
+    return BmpReadMemory(data.data(), data.size(), out, error);
+}
+
+bool BmpWriteMemory(const TMyBmp& b, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (b.width <= 0 || b.height <= 0 || !b.bits || (b.bytesPerPixel != 3 && b.bytesPerPixel != 4))
+        return false;
+    const uint32_t bitCount = 8 * static_cast<uint32_t>(b.bytesPerPixel);
+    const uint64_t fileStride = (uint64_t(b.width) * bitCount + 31) / 32 * 4;
+    const uint64_t imageSize = fileStride * uint64_t(b.height);
+    const uint64_t offBits = FILE_HEADER_SIZE + 40;
+    if (offBits + imageSize > UINT32_MAX)
+        return false;
+    try {
+        out.assign(static_cast<size_t>(offBits + imageSize), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint8_t* f = out.data();
+    f[0] = 'B';
+    f[1] = 'M';
+    Put32(f + 2, static_cast<uint32_t>(offBits + imageSize));
+    Put32(f + 10, static_cast<uint32_t>(offBits));
+    uint8_t* h = f + FILE_HEADER_SIZE;
+    Put32(h, 40);
+    Put32(h + 4, static_cast<uint32_t>(b.width));
+    Put32(h + 8, static_cast<uint32_t>(b.height)); // positive: bottom-up
+    Put16(h + 12, 1);
+    Put16(h + 14, bitCount);
+    Put32(h + 16, BI_RGB);
+    Put32(h + 20, static_cast<uint32_t>(imageSize));
+    Put32(h + 24, 3780); // 96 dpi, the screen the picture came from
+    Put32(h + 28, 3780);
+    const size_t rowBytes = size_t(b.width) * size_t(b.bytesPerPixel);
+    for (int32_t r = 0; r < b.height; r++)
+        std::memcpy(f + offBits + fileStride * uint64_t(r), BmpRowPtr(b, b.height - 1 - r),
+                    rowBytes);
+    return true;
+}
+
+bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error)
+{
+    std::vector<uint8_t> data;
+    if (!BmpWriteMemory(b, data))
+        return Fail(error, "Cannot write \"" + path + "\": the picture is empty or too large");
+    const std::string temp = path + ".part";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(errno));
+    size_t done = 0;
+    int err = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(err));
+    }
+    return true;
+}
