@@ -1,0 +1,217 @@
+#include "app/paths.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/game.h"
+#include "library/listfiles.h"
+#include "platform/collate.h"
+#include "platform/xdg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithSlash(std::string dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+void CreateFolder(const std::string& dir)
+{
+    std::error_code ec;
+    fs::create_directory(dir, ec);
+}
+
+// For folders below the XDG ones: a fresh account may not have
+// ~/Documents or ~/.local/share yet.
+void CreateFolderChain(const std::string& dir)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+}
+
+bool PathExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::string UniqueSuffix()
+{
+    static std::atomic<unsigned> counter{0};
+    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return ".~" + std::to_string(ticks) + "-" + std::to_string(counter++) + ".part";
+}
+
+// A name list is a few kilobytes; a larger file is not ours.
+constexpr std::uintmax_t MAX_NAME_LIST_BYTES = 1024 * 1024;
+
+bool IsPlainFileName(const std::string& name)
+{
+    return name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+} // namespace
+
+std::string ExecutableDataDir()
+{
+    fs::path exe = ExecutableDir();
+    if (exe.empty())
+        return "./"; // no /proc: the working folder is the best guess
+    std::error_code ec;
+    if (fs::is_directory(exe / "jigsaws", ec))
+        return WithSlash(exe.string());
+    return WithSlash((exe.parent_path() / "share" / "velor-jigsaw").string());
+}
+
+bool CopyIfMissing(const std::string& src, const std::string& dst)
+{
+    if (src.empty() || dst.empty() || PathExists(dst))
+        return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec))
+        return false;
+    const std::string tmp = dst + UniqueSuffix();
+    if (!fs::copy_file(src, tmp, fs::copy_options::none, ec) || ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    // A hard link fails when dst exists, so a file that appeared meanwhile
+    // is never replaced. Where links are unsupported, check and rename.
+    bool placed = false;
+    fs::create_hard_link(tmp, dst, ec);
+    if (!ec) {
+        placed = true;
+    } else if (ec != std::errc::file_exists && !PathExists(dst)) {
+        fs::rename(tmp, dst, ec);
+        placed = !ec;
+    }
+    fs::remove(tmp, ec);
+    return placed;
+}
+
+bool IsDistJig(const TGame& g, const std::string& name)
+{
+    return std::any_of(g.Files.DistJigList.begin(), g.Files.DistJigList.end(),
+                       [&name](const std::string& line) { return SameTextNoCase(line, name); });
+}
+
+std::vector<std::string> ReadNameList(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > MAX_NAME_LIST_BYTES)
+        return lines;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return lines;
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+
+    const char* blanks = " \t\r\n\v\f";
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        size_t first = line.find_first_not_of(blanks);
+        if (first == std::string::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(blanks) - first + 1);
+        if (IsPlainFileName(line))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void SetupPaths(TGame& g, const std::string& exeDir)
+{
+    FILE_NAMES& f = g.Files;
+    const std::string title = PRODUCT_TITLE;
+
+    f.sExeDir = WithSlash(exeDir);
+    f.sTempDir = WithSlash(TempDir());
+    // Without a known home the user folders fall back to the temporary
+    // folder rather than to paths built from nothing (the file system root).
+    std::string docs = XdgDocumentsDir();
+    f.sDocsDir = WithSlash(docs.empty() ? TempDir() : docs);
+    std::string pictures = XdgPicturesDir();
+    f.sPicturesDir = pictures.empty() ? f.sExeDir : WithSlash(pictures);
+    std::string dataHome = XdgDataHome();
+    f.sAppDataDir = WithSlash(dataHome.empty() ? TempDir() : dataHome) + title + "/";
+    CreateFolderChain(f.sAppDataDir);
+    f.sMakerDir = f.sDocsDir + "Orbane Games/";
+    CreateFolderChain(f.sMakerDir);
+    f.sUserDir = f.sMakerDir + title + "/";
+    CreateFolder(f.sUserDir);
+
+    f.sJig.clear();
+    f.sSolve.clear();
+    f.sSolveJigName.clear();
+    f.sJigName.clear();
+    f.sJigExt = ".vlr";
+    f.sSolveExt = ".sv1";
+
+    // Settings kept beside the program by an earlier installation are taken
+    // over; the run still counts as the first one.
+    f.sIniFile = f.sAppDataDir + "velor.ini";
+    f.bFirstRun = !PathExists(f.sIniFile);
+    CopyIfMissing(f.sExeDir + "velor.ini", f.sIniFile);
+
+    f.sPicDat = f.sExeDir + "pic_velor.dat";
+    f.sThumbDir = f.sExeDir + "thumb/";
+    f.sJigDir = f.sExeDir + "jigsaws/";
+    f.sUserJigDir = f.sUserDir + "Jigsaws/";
+    CreateFolder(f.sUserJigDir);
+    f.sJigDir2 = f.sExeDir + "jigsaws/";
+    f.sSolveDir = f.sUserDir + "Saved Games/";
+    CreateFolder(f.sSolveDir);
+
+    f.sAutoSave = f.sSolveDir + "autosaved" + f.sSolveExt;
+    if (f.bFirstRun)
+        CopyIfMissing(f.sExeDir + "autosaved" + f.sSolveExt, f.sAutoSave);
+
+    f.sTempBmp = f.sAppDataDir + "~vjtemp.bmp";
+    f.sTempSolve = f.sSolveDir + "velor.svt";
+    f.sTempEmf = f.sAppDataDir + "~temp.emf";
+    f.sJigListTxt = f.sAppDataDir + "_jigsaws.txt";
+    f.sHeaderTxt = f.sAppDataDir + "_header.txt";
+    f.sThumbJpg = f.sAppDataDir + "_thumb.jpg";
+    f.sLangDir = f.sExeDir + "language/";
+    f.sBkgDir = f.sExeDir + "bkg-pics/";
+    f.sReportFile = f.sDocsDir + "velor-report.txt";
+    f.bJigLoaded = false;
+
+    // Every start: a distributed jigsaw the player deleted by hand comes back.
+    f.DistJigList = ReadNameList(f.sJigDir + "distjiglist.txt");
+    f.DistJigNum = static_cast<int32_t>(f.DistJigList.size());
+    for (const std::string& name : f.DistJigList)
+        CopyIfMissing(f.sJigDir + name, f.sUserJigDir + name);
+
+    f.JigList = ReadNameList(f.sThumbDir + "jiglist.txt");
+    f.JigListNum = static_cast<int32_t>(f.JigList.size());
+    if (!f.bFirstRun)
+        return;
+    for (const std::string& name : f.JigList)
+        CopyIfMissing(f.sJigDir + name + f.sJigExt, f.sUserJigDir + name + f.sJigExt);
+
+    // The sample saved games reach the player's folder once.
+    if (auto games = ListFilesByExt(f.sJigDir2, f.sSolveExt, false)) {
+        for (const std::string& name : *games)
+            CopyIfMissing(f.sJigDir2 + name, f.sSolveDir + name);
+    }
+}

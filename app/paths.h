@@ -1,0 +1,34 @@
+// Every path the game uses, fixed at start-up, and the first-run copies of
+// the distributed jigsaws and sample games into the player's folders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TGame;
+
+// The installation data folder (holds jigsaws/, language/, thumb/, ...):
+// the program's own folder when it holds "jigsaws/" (a build tree), else
+// <program folder>/../share/velor-jigsaw/ (an install). Ends with "/".
+std::string ExecutableDataDir();
+
+// Fills g.Files from the installation folder exeDir and the user's XDG
+// folders, creates the per-user folders and copies what the player is
+// missing. Folder failures and copy failures are ignored: later file
+// operations in such a folder fail where they happen.
+void SetupPaths(TGame& g, const std::string& exeDir = ExecutableDataDir());
+
+// Copies src to dst when dst does not exist and src is a file; never
+// overwrites and never touches src. The data goes to a temporary name beside
+// dst first, so an interrupted copy never appears under dst's name.
+// Returns whether a copy was made.
+bool CopyIfMissing(const std::string& src, const std::string& dst);
+
+// True when name is one of the distributed jigsaws, ignoring case.
+bool IsDistJig(const TGame& g, const std::string& name);
+
+// The usable lines of a name list file: trimmed, empty lines skipped, and
+// lines that are not a plain file name (a path separator, "." or "..")
+// dropped, because each line names a file to copy inside one folder.
+// A missing or oversized file gives no lines.
+std::vector<std::string> ReadNameList(const std::string& path);

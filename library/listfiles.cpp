@@ -1,0 +1,55 @@
+#include "library/listfiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/collate.h"
+
+namespace fs = std::filesystem;
+
+std::string FileNameExt(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return {};
+    return name.substr(dot);
+}
+
+bool ExtMatchesFilter(const std::string& name, const std::string& filter)
+{
+    std::string ext = FileNameExt(name);
+    return !ext.empty() && filter.find(ext) != std::string::npos;
+}
+
+std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder,
+                                                       const std::string& filter, bool withPath)
+{
+    std::string dir = folder;
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec)
+        return std::nullopt;
+
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        std::string name = it->path().filename().string();
+        if (!ExtMatchesFilter(name, filter))
+            continue;
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc) || typeEc) // follows links
+            continue;
+        names.push_back(std::move(name));
+    }
+    if (names.empty())
+        return std::nullopt;
+    SortNamesLocale(names);
+    if (withPath) {
+        for (std::string& n : names)
+            n = dir + n;
+    }
+    return names;
+}

@@ -1,0 +1,23 @@
+// The sorted files of a folder whose extensions a filter names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The extension of a file name with its dot (".vlr"); empty for a name
+// without one, for a bare trailing dot ("x.") and for a hidden file's
+// leading dot (".sv1" has none).
+std::string FileNameExt(const std::string& name);
+
+// True when name has an extension that occurs, case-sensitively, anywhere in
+// the filter text (".sv" matches ".sv1").
+bool ExtMatchesFilter(const std::string& name, const std::string& filter);
+
+// The files in folder (regular files and links to them; never folders, so a
+// folder named "x.vlr" is not offered as a jigsaw) whose extension matches
+// filter, as names or as folder + name, sorted case-insensitively in the
+// user's locale. Nothing (not an empty list) when the folder is missing or
+// no file matches.
+std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder,
+                                                       const std::string& filter, bool withPath);
