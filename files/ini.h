@@ -1,0 +1,79 @@
+// The settings engine: a three-level text format (sections in square
+// brackets, subsections in angle brackets, "key=value" lines) kept as a list
+// of lines, so that a save changes only the lines it owns and every other
+// line of the file survives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TIniFile {
+    std::vector<std::string> Lines; // UTF-8, without line ends
+};
+
+// Line indices found by IniFind, -1 each when missing.
+struct TIniPos {
+    int32_t Section = -1;
+    int32_t Sub = -1;
+    int32_t Key = -1;
+};
+
+// A settings file is a few kilobytes; anything bigger is not ours and is
+// treated as absent rather than read in part (a partial read followed by a
+// save would silently drop its tail).
+inline constexpr std::size_t INI_MAX_FILE_SIZE = 1u << 20;
+
+// Empties the list, then fills it from the bytes: lines end in CR LF, LF or
+// CR, the last one may have no line end, leading UTF-8 byte-order marks are
+// dropped.
+void IniLoadMemory(TIniFile& ini, std::string_view data);
+// Empties the list, then fills it from the file. False (and an empty list)
+// when the file is missing, unreadable or bigger than INI_MAX_FILE_SIZE.
+bool IniLoad(TIniFile& ini, const std::string& path);
+
+// The list as file text: every line followed by CR LF.
+std::string IniSaveMemory(const TIniFile& ini);
+// Writes the list to the file and empties it. The text goes to a temporary
+// file in the same folder, is flushed to disk and then renamed over the
+// target, so a crash leaves either the old file or the new one. False when
+// any step fails; then no temporary file is left and the target is untouched.
+bool IniSave(TIniFile& ini, const std::string& path);
+
+// Finds the section, the subsection below it and, when key is not empty, the
+// key line below the subsection. Lines match by their trimmed start.
+TIniPos IniFind(const TIniFile& ini, const std::string& section, const std::string& sub,
+                const std::string& key);
+
+// An empty key means a subsection used without keys: its value stands on the
+// subsection line itself.
+std::string IniReadStr(const TIniFile& ini, const std::string& section, const std::string& sub,
+                       const std::string& key, const std::string& def);
+// Decimal text with an optional sign that fits 32 bits; anything else gives def.
+int32_t IniReadInt(const TIniFile& ini, const std::string& section, const std::string& sub,
+                   const std::string& key, int32_t def);
+// "1" and "0"; anything else gives def.
+bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& sub,
+                 const std::string& key, bool def);
+
+// Replaces or inserts the value. A new section goes to the end (after two
+// empty lines unless the list is empty), a new subsection right below its
+// section line, a new key right below its subsection line. Line breaks in
+// the value become spaces: they would split the line and let a value forge
+// lines of its own.
+void IniWriteStr(TIniFile& ini, const std::string& section, const std::string& sub,
+                 const std::string& key, const std::string& value);
+void IniWriteInt(TIniFile& ini, const std::string& section, const std::string& sub,
+                 const std::string& key, int32_t value);
+void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& sub,
+                  const std::string& key, bool value);
+
+// Reads a whole regular file of at most maxSize bytes. False, with data
+// empty, when the file is missing, not a regular file, too big or unreadable.
+bool ReadFileCapped(const std::string& path, std::size_t maxSize, std::string& data);
+
+// Strict decimal parse: optional sign, at least one digit, nothing else, in
+// the range of int32_t. Exposed for the tests and for other readers.
+bool ParseInt32(std::string_view text, int32_t& value);
