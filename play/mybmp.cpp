@@ -176,18 +176,17 @@ struct CopyRule {
     template <int SBpp> void Pixel(uint8_t* d, const uint8_t* s) const { Copy3<SBpp>(d, s); }
 };
 
+// Rows run bottom-up, in memory order, which the prefetchers follow best.
+// The source never shares memory with the destination here, so the order
+// does not change the result.
 template <int DBpp, int SBpp, bool RepH, class Rule> void RunBlt(const BltPlan& p, Rule rule)
 {
     constexpr int sStep = RepH ? 0 : SBpp;
-    uint8_t* dRow = p.dRow;
-    const uint8_t* sRow = p.sRow;
-    for (int32_t y = 0; y < p.h; ++y) {
-        uint8_t* dp = dRow;
-        const uint8_t* sp = sRow;
+    for (int32_t y = p.h - 1; y >= 0; --y) {
+        uint8_t* dp = p.dRow + y * p.dStride;
+        const uint8_t* sp = p.sRow + y * p.sStride;
         if constexpr (std::is_same_v<Rule, CopyRule> && DBpp == 3 && SBpp == 3 && !RepH) {
             std::memcpy(dp, sp, static_cast<size_t>(p.w) * DBpp);
-            dRow += p.dStride;
-            sRow += p.sStride;
             continue;
         }
         for (int32_t x = 0; x < p.w; ++x) {
@@ -195,8 +194,6 @@ template <int DBpp, int SBpp, bool RepH, class Rule> void RunBlt(const BltPlan& 
             dp += DBpp;
             sp += sStep;
         }
-        dRow += p.dStride;
-        sRow += p.sStride;
     }
 }
 
@@ -412,27 +409,26 @@ bool BmpCreate32(TMyBmp& b, int32_t width, int32_t height)
 bool BmpAttach(TMyBmp& b, uint8_t* bits, int32_t width, int32_t height, int32_t bytesPerPixel,
                int32_t reportedStride)
 {
-    // Re-describing owned memory keeps the ownership; anything else is a view.
-    if (b.bitmap && b.bitmap.get() != bits)
-        BmpClear(b);
-    const bool owned = b.bitmap != nullptr;
     const int64_t stride = (int64_t{reportedStride} + 3) & ~int64_t{3};
-    const bool valid = bits != nullptr && width > 0 && height > 0 && width <= BMP_MAX_SIDE &&
-                       height <= BMP_MAX_SIDE &&
-                       (bytesPerPixel == 1 || IsColourBpp(bytesPerPixel)) &&
-                       stride >= int64_t{width} * bytesPerPixel && stride * height <= INT32_MAX;
-    if (!valid) {
+    const int64_t size = stride * height;
+    // Describing a record's own memory anew keeps it owned, as long as the
+    // description fits; any other memory is a view, and what the record
+    // owned goes.
+    const bool own = b.bitmap && bits == b.bitmap.get();
+    const bool valid =
+        bits != nullptr && width > 0 && height > 0 && width <= BMP_MAX_SIDE &&
+        height <= BMP_MAX_SIDE && (bytesPerPixel == 1 || IsColourBpp(bytesPerPixel)) &&
+        stride >= int64_t{width} * bytesPerPixel && size <= INT32_MAX && (!own || size <= b.size);
+    if (!valid || !own)
         BmpClear(b);
+    if (!valid)
         return false;
-    }
-    if (!owned)
-        b.bitmap.reset();
     b.bits = bits;
     b.bytesPerPixel = bytesPerPixel;
     b.stride = static_cast<int32_t>(stride);
     b.width = width;
     b.height = height;
-    b.size = static_cast<int32_t>(stride * height);
+    b.size = static_cast<int32_t>(size);
     b.hasAlpha = bytesPerPixel == 4;
     return b.hasAlpha;
 }
@@ -447,7 +443,8 @@ void BmpFree(TMyBmp& b)
 
 bool BmpCopyFromBitmap(TMyBmp& b, const TMyBmp& source)
 {
-    if (&b == &source || (b.bitmap && b.bitmap.get() == source.bits)) {
+    // Creating b first would free a source that lives in b's memory.
+    if (&b == &source || (b.bitmap && IsUsable(source) && MemoryOverlaps(b, source))) {
         TMyBmp copy;
         const bool ok = BmpCopyFromBitmap(copy, source);
         b = std::move(copy);
@@ -728,8 +725,7 @@ void BlendPlanned(const BltPlan& p, int32_t dBpp)
 #if VELOR_X86_VECTOR_LOOPS
     if (!p.repH && VectorLoopsOn() && CpuHasAvx2()) {
         auto row = dBpp == 4 ? BlendRow32On32Avx2 : BlendRow32On24Avx2;
-        // Rows in memory order (bottom-up), which the prefetchers follow
-        // best; each pixel is independent, so the order does not matter.
+        // Memory order, as in RunBlt.
         for (int32_t y = p.h - 1; y >= 0; --y)
             row(p.dRow + y * p.dStride, p.sRow + y * p.sStride, p.w);
         return;

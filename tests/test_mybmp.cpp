@@ -267,6 +267,16 @@ TEST(MyBmp, AttachFreeClear)
         EXPECT_EQ(v.bits, nullptr);
     }
 
+    // Own memory described anew stays owned, within its size.
+    TMyBmp own = Make(4, 4, 4);
+    uint8_t* ownBits = own.bits;
+    EXPECT_FALSE(BmpAttach(own, ownBits, 8, 2, 3, 24));
+    EXPECT_EQ(own.bitmap.get(), ownBits);
+    EXPECT_EQ(own.width, 8);
+    EXPECT_FALSE(BmpAttach(own, ownBits, 9, 2, 3, 28)); // 56 bytes > 48
+    EXPECT_EQ(own.bitmap, nullptr);
+    EXPECT_EQ(own.width, 0);
+
     TMyBmp owned = Make(3, 3, 3);
     BmpClear(owned);
     EXPECT_EQ(owned.bitmap, nullptr);
@@ -327,10 +337,18 @@ TEST(MyBmp, CopyFromBitmapAnyDepth)
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 ASSERT_EQ(BmpGetPixel(copy, x, y), BmpGetPixel(view, x, y)) << x << "," << y;
-        // A copy onto itself keeps the picture.
+        // A copy onto itself, or from a view into its own memory, keeps the
+        // picture.
         TMyBmp before = Clone(copy);
         ASSERT_TRUE(BmpCopyFromBitmap(copy, copy));
         EXPECT_TRUE(SameBytes(copy, before));
+        TMyBmp inner;
+        BmpAttach(inner, BmpRowPtr(copy, h - 1) + 3, w - 1, h - 1, 3, copy.stride);
+        ASSERT_TRUE(BmpCopyFromBitmap(copy, inner));
+        EXPECT_EQ(copy.width, w - 1);
+        for (int32_t y = 0; y < h - 1; ++y)
+            for (int32_t x = 0; x < w - 1; ++x)
+                ASSERT_EQ(BmpGetPixel(copy, x, y), BmpGetPixel(before, x + 1, y + 1));
     }
     TMyBmp empty, target = Make(2, 2, 3);
     EXPECT_FALSE(BmpCopyFromBitmap(target, empty));
