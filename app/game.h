@@ -47,7 +47,20 @@ struct TGame {
     TMyBmp LoadBmp;
     TMyBmp PicBmp[4];
     TMyBmp MaskBmp[4];
+    // Wood or shadow band of each rotation (cutting/looks.h): 6 bytes a pixel,
+    // empty while the looks have no band.
+    TMyBmp WoodBmp[4];
     TMyBmp ThumbBmp;
+    // The grid cut's knob profile image (cutting/shapes.h), loaded once at
+    // start-up; while it is empty every grid edge is drawn as a curve.
+    TMyBmp KnobProfiles;
+
+    // Backgrounds: a colour or a texture number 10..17. Not settings: grey at
+    // every start, carried only in saved games. WinBkg is indexed by window id
+    // (the two sides and four pockets).
+    int32_t lBkg = DEFAULT_BKG;
+    int32_t WinBkg[6] = {DEFAULT_BKG, DEFAULT_BKG, DEFAULT_BKG,
+                         DEFAULT_BKG, DEFAULT_BKG, DEFAULT_BKG};
 
     // Settings.
     OPT_P Opt;

@@ -93,6 +93,9 @@ void SetDefaultSettings(TGame& g)
     g.AutoSave_iIntervalMin = DEF_AUTOSAVE_MIN;
     g.AutoSave_dInterval = DEF_AUTOSAVE_MIN * 60 * ONE_SECOND_DAYS;
     g.bSoundPlay = true;
+    g.lBkg = DEFAULT_BKG;
+    for (int32_t& bkg : g.WinBkg)
+        bkg = DEFAULT_BKG;
     g.Opt.EmbossStyle = DEF_EMBOSS_STYLE;
     g.Opt.WoodStyle = DEF_WOOD_STYLE;
     g.Opt.WoodLen = WoodLenOfStyle(DEF_WOOD_STYLE);

@@ -90,12 +90,16 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndTheEnglishTexts)
 {
     g.DefJigP.Level = 11;
     g.Opt.iStuckKoef = 25;
+    g.lBkg = 12;
+    g.WinBkg[5] = 0x123456;
     LoadSettings(g);
     EXPECT_TRUE(fe.messages.empty());
     EXPECT_EQ(g.DefJigP.Level, 6);
     EXPECT_EQ(g.DefJigP.ShapeStyle, 3);
     EXPECT_EQ(g.DefJigP.FitToScreen, 1);
     EXPECT_EQ(g.Opt.iStuckKoef, 12);
+    EXPECT_EQ(g.lBkg, 0x989898);
+    EXPECT_EQ(g.WinBkg[5], 0x989898);
     EXPECT_EQ(g.Opt.EmbossStyle, 1);
     EXPECT_EQ(g.Opt.WoodStyle, 2);
     EXPECT_EQ(g.Opt.WoodLen, 5);
