@@ -99,12 +99,13 @@ void AdviseHugePages([[maybe_unused]] uint8_t* p, [[maybe_unused]] size_t n)
 #endif
 }
 
-bool CreateBmp(TMyBmp& b, int32_t width, int32_t height, int32_t bpp)
+bool CreateBmp(TMyBmp& b, int32_t width, int32_t height, int32_t bpp, bool padRows = true)
 {
     BmpFree(b);
     if (width <= 0 || height <= 0 || width > BMP_MAX_SIDE || height > BMP_MAX_SIDE)
         return false;
-    const int64_t stride = (int64_t{width} * bpp + 3) & ~int64_t{3};
+    const int64_t row = int64_t{width} * bpp;
+    const int64_t stride = padRows ? (row + 3) & ~int64_t{3} : row;
     const int64_t size = stride * height;
     if (size > INT32_MAX)
         return false;
@@ -404,6 +405,15 @@ bool BmpCreate24(TMyBmp& b, int32_t width, int32_t height)
 bool BmpCreate32(TMyBmp& b, int32_t width, int32_t height)
 {
     return CreateBmp(b, width, height, 4);
+}
+
+bool BmpCreatePacked(TMyBmp& b, int32_t width, int32_t height, int32_t bytesPerPixel)
+{
+    if (bytesPerPixel <= 0 || bytesPerPixel > 16) {
+        BmpFree(b);
+        return false;
+    }
+    return CreateBmp(b, width, height, bytesPerPixel, false);
 }
 
 bool BmpAttach(TMyBmp& b, uint8_t* bits, int32_t width, int32_t height, int32_t bytesPerPixel,

@@ -65,6 +65,9 @@ void BmpClear(TMyBmp& b);
 // memory cannot be had. New pixels are zero (black, alpha 0).
 bool BmpCreate24(TMyBmp& b, int32_t width, int32_t height);
 bool BmpCreate32(TMyBmp& b, int32_t width, int32_t height);
+// An owned block in the same row order with any pixel size and rows not
+// padded (stride = width * bytesPerPixel), for data layers beside a bitmap.
+bool BmpCreatePacked(TMyBmp& b, int32_t width, int32_t height, int32_t bytesPerPixel);
 // Views memory owned elsewhere. The reported stride is rounded up to a
 // multiple of 4. Returns hasAlpha.
 bool BmpAttach(TMyBmp& b, uint8_t* bits, int32_t width, int32_t height, int32_t bytesPerPixel,
