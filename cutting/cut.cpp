@@ -202,8 +202,8 @@ bool ExactBounds(const TMyBmp& map, int32_t W, int32_t H, const TMyRect& start, 
 // Returns the regions filled.
 int32_t FillLeftovers(TMyBmp& map, int32_t W, int32_t H)
 {
-    const int32_t frame = PieceColour(FRAME_REGION_CODE);
-    auto isPiece = [frame](int32_t c) { return (c & 0xFFFF) == 128 && c != frame; };
+    constexpr int32_t frame = PieceColour(FRAME_REGION_CODE);
+    auto isPiece = [](int32_t c) { return (c & 0xFFFF) == 128 && c != frame; };
     int32_t fills = 0;
     for (int32_t y = 0; y < H; ++y) {
         const uint8_t* p = BmpPixelPtr(map, 0, y);
