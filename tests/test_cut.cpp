@@ -292,9 +292,14 @@ TEST(CutInvariants, EveryStyleBorderAndLevelOnScaledPhotos)
 
 TEST(CutInvariants, FullSizePhotoAtTheSmallestPieces)
 {
+    // Seeds that once broke a rule: 11 (two cells three rows apart touch, so
+    // one of them needs another region code), 8 (white pockets between knobs
+    // and the frame line), 1549107668 (despeckling strands a pixel on the
+    // area's edge), 5 (a cell with more than nine neighbours).
     const TCutCase cases[] = {
-        {1600, 1000, 0, 0, 0, 11}, {1600, 1000, 2, 1, 0, 12}, {1600, 1000, 5, 0, 0, 13},
-        {1600, 1000, 6, 1, 0, 14}, {1600, 1000, 3, 1, 4, 15},
+        {1600, 1000, 0, 0, 0, 11},         {1600, 1000, 2, 1, 0, 12}, {1600, 1000, 5, 0, 0, 13},
+        {1600, 1000, 6, 1, 0, 14},         {1600, 1000, 3, 1, 4, 15}, {1600, 1000, 1, 1, 0, 8},
+        {1600, 1000, 0, 0, 0, 1549107668}, {1600, 1000, 0, 0, 0, 5},
     };
     for (const TCutCase& c : cases) {
         TGame g;
