@@ -1262,7 +1262,8 @@ bool PrepareCells(TGame& g, TVoronoi& v)
                     std::swap(s.edges[a], s.edges[b]);
 
         TILE_P& t = g.Pieces[i];
-        int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
+        // Pictures reach 32767 pixels, so the bounds start beyond any pixel.
+        int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
         for (int32_t k = 0; k < s.edgeCount; ++k) {
             const EDGE_P& e = s.edges[k];
             if (e.length <= 1)
@@ -1273,7 +1274,7 @@ bool PrepareCells(TGame& g, TVoronoi& v)
             bottom = std::max({bottom, RoundEven(e.y1), RoundEven(e.y2)});
         }
         // A cell without a usable edge keeps the rectangle of its grid cell.
-        if (left != 10000) {
+        if (left != INT32_MAX) {
             t.pieceLeft = left;
             t.pieceTop = top;
             t.pieceWidth = right - left + 1;
