@@ -38,6 +38,40 @@ public:
 
     // Lets pending window messages run during long work.
     virtual void ProcessEvents() = 0;
+
+    // The play field. The defaults do nothing, for front ends without one.
+    // A field area changed (field coordinates); RepaintNow shows the marked
+    // areas at once.
+    virtual void ShowArea(int /*left*/, int /*top*/, int /*width*/, int /*height*/) {}
+    virtual void RepaintNow() {}
+    // Menu items or toolbar buttons changed (TGame::Menu).
+    virtual void UiChanged() {}
+    // The pointer shape over the field (CURSOR_* of play/field.h).
+    virtual void SetFieldCursor(int /*shape*/) {}
+    // Plays a sound file by name ("set.wav") without waiting; nothing when a
+    // sound is playing.
+    virtual void PlaySound(const std::string& /*name*/) {}
+    // Waits, letting the screen update (the join star's frames).
+    virtual void Sleep(int /*milliseconds*/) {}
+    // The finish dialog; true when the player asks to save the solved image.
+    virtual bool ShowFinishDialog() { return false; }
+    // Resizes the main window (a side's size grip).
+    virtual void SetMainWindowSize(int /*width*/, int /*height*/) {}
+    // The colour picker for a background (window -1 for all): starts from
+    // value and may show each choice at once with SetWindowBackground; on OK
+    // returns true with the choice in value.
+    virtual bool PickBackground(const std::string& /*title*/, int& /*value*/, int /*window*/)
+    {
+        return false;
+    }
+    // Full screen was toggled (g.bFullScreen): the front end resizes the
+    // window and calls FullScreenApply.
+    virtual void FullScreenChanged() {}
+    virtual void Minimize() {}
+    // Shows the popup menu below the toolbar's menu button.
+    virtual void ShowMenu() {}
+    // A menu command the core does not run itself (files, options, help...).
+    virtual void MenuCommand(int /*item*/) {}
 };
 
 // A front end that shows nothing and answers every question with its default:

@@ -9,6 +9,9 @@
 #include "app/frontend.h"
 #include "app/random.h"
 #include "app/types.h"
+#include "cutting/figures.h"
+#include "play/field.h"
+#include "play/menu.h"
 #include "play/mybmp.h"
 #include "ui/lang.h"
 
@@ -51,9 +54,17 @@ struct TGame {
     // empty while the looks have no band.
     TMyBmp WoodBmp[4];
     TMyBmp ThumbBmp;
+    // The game's own copy of its jigsaw's thumbnail and info text (the info
+    // dialog shows them), and the open dialog's thumbnail of the file it
+    // examined last, which a new game takes over.
+    TMyBmp StoreThumb;
+    std::string InfoText;
+    TMyBmp SelThumbBmp;
     // The grid cut's knob profile image (cutting/shapes.h), loaded once at
     // start-up; while it is empty every grid edge is drawn as a curve.
     TMyBmp KnobProfiles;
+    // The figure drawings of shape style 3, loaded for the length of a cut.
+    TFigureTable Figures;
 
     // Backgrounds: a colour or a texture number 10..17. Not settings: grey at
     // every start, carried only in saved games. WinBkg is indexed by window id
@@ -75,6 +86,10 @@ struct TGame {
     int32_t LastFileNum = 0;
 
     LANG_P Lang;
+
+    // The play field and the menu and toolbar state it drives.
+    TField Field;
+    TMenuState Menu;
 };
 
 // One second as a fraction of a day, the unit of the autosave clock.

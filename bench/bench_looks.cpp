@@ -23,11 +23,11 @@ namespace {
 constexpr int32_t PIC_W = 1600;
 constexpr int32_t PIC_H = 1000;
 
-bool SetLevel0(TGame& g, int32_t shapeStyle, bool border)
+bool SetLevel0(TGame& g, int32_t shapeStyle, bool border, int32_t w = PIC_W, int32_t h = PIC_H)
 {
     JIG_P p;
-    p.ImageW = PIC_W;
-    p.ImageH = PIC_H;
+    p.ImageW = w;
+    p.ImageH = h;
     p.Level = 0;
     p.ShapeStyle = static_cast<uint8_t>(shapeStyle);
     p.BorderStyle = border ? 1 : 0;
@@ -93,11 +93,11 @@ bool MakeSynthetic(TGame& g, bool border)
     return MakeRotations(g);
 }
 
-bool MakeReal(TGame& g, int32_t shapeStyle, bool border)
+bool MakeReal(TGame& g, int32_t shapeStyle, bool border, int32_t w = PIC_W, int32_t h = PIC_H)
 {
     if (!LoadKnobProfiles(std::string(VELOR_SOURCE_DIR) + "/resources", g.KnobProfiles))
         return false;
-    if (!SetLevel0(g, shapeStyle, border) || !BmpCreate24(g.PicBmp[0], PIC_W, PIC_H))
+    if (!SetLevel0(g, shapeStyle, border, w, h) || !BmpCreate24(g.PicBmp[0], w, h))
         return false;
     if (CutJigsaw(g) == CUT_IMPOSSIBLE)
         return false;
@@ -113,7 +113,10 @@ TGame* GameOf(int kind, bool border)
     auto& slot = games[{kind, border}];
     if (!slot) {
         auto g = std::make_unique<TGame>();
-        const bool ok = kind < 0 ? MakeSynthetic(*g, border) : MakeReal(*g, kind, border);
+        // Kinds 10 and up: the cut of style kind - 10 on a 3000 x 2000 picture.
+        const bool ok = kind < 0    ? MakeSynthetic(*g, border)
+                        : kind < 10 ? MakeReal(*g, kind, border)
+                                    : MakeReal(*g, kind - 10, border, 3000, 2000);
         if (!ok)
             return nullptr;
         slot = std::move(g);
@@ -121,8 +124,8 @@ TGame* GameOf(int kind, bool border)
     return slot.get();
 }
 
-// Args: map kind (-1 synthetic, else the cut's shape style), border, emboss
-// style, wood style.
+// Args: map kind (-1 synthetic, else the cut's shape style, plus 10 for the
+// large picture), border, emboss style, wood style.
 void BM_BuildLooks(benchmark::State& state)
 {
     TGame* g = GameOf(static_cast<int>(state.range(0)), state.range(1) != 0);
@@ -151,6 +154,8 @@ BENCHMARK(BM_BuildLooks)
     ->Args({0, 1, 3, 1})
     ->Args({4, 0, 1, 2}) // grid cut
     ->Args({4, 0, 3, 1})
+    ->Args({10, 0, 1, 2}) // 3000 x 2000, artistic
+    ->Args({14, 0, 1, 2}) // 3000 x 2000, grid
     ->Unit(benchmark::kMillisecond);
 
 // The parts alone on the synthetic map: emboss only, band only, and the

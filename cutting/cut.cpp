@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "cutting/figures.h"
 #include "cutting/level.h"
 #include "cutting/shapes.h"
 #include "cutting/voronoi.h"
@@ -243,8 +244,8 @@ struct TCorners {
 
 const char* CutStageName(int32_t stage)
 {
-    static const char* const names[CUT_STAGE_COUNT] = {"setup",  "cells",     "draw",  "fill",
-                                                       "extent", "despeckle", "finish"};
+    static const char* const names[CUT_STAGE_COUNT] = {
+        "setup", "cells", "figures", "draw", "fill", "extent", "despeckle", "finish"};
     return stage >= 0 && stage < CUT_STAGE_COUNT ? names[stage] : "";
 }
 
@@ -497,8 +498,11 @@ constexpr double KNOB_REACH = 0.34;
 // piece in the cut map. Every piece is given a code that no piece within
 // reach has: its cell's box grown by the reach of its knobs (a knob of an
 // edge also widens the neighbour's rectangle). The layout's code is kept
-// where it is free, which is nearly everywhere. Returns the codes changed.
-int32_t SeparateRegionCodes(TGame& g, const TVoronoi& v, int32_t n)
+// where it is free, which is nearly everywhere. Figure pieces are painted
+// before the ordinary pieces' edges are drawn: after their placement
+// (keepFigures) they keep their codes and the others make way. Returns the
+// codes changed.
+int32_t SeparateRegionCodes(TGame& g, const TVoronoi& v, int32_t n, bool keepFigures = false)
 {
     const JIG_P& p = g.CurJigP;
     struct TBox {
@@ -558,7 +562,7 @@ int32_t SeparateRegionCodes(TGame& g, const TVoronoi& v, int32_t n)
             }
         });
         uint8_t& code = g.Pieces[static_cast<size_t>(i)].regionCode;
-        if (!used[code])
+        if (!used[code] || (keepFigures && g.Pieces[static_cast<size_t>(i)].figure))
             continue;
         int32_t pick = -1;
         for (uint8_t c : REGION_CODES)
@@ -623,7 +627,14 @@ struct TAttempt {
     int32_t errors = 0;
     int32_t errorIndex = -1, errorX = 0, errorY = 0;
     int32_t knobs = 0, straight = 0;
+    int32_t adapt = ADAPT_OK; // style 3: the edge adaptation's result
+    int32_t figures = 0;
 };
+
+bool IsFigurePiece(const TGame& g, int32_t j, int32_t n)
+{
+    return j >= 0 && j < n && g.Pieces[static_cast<size_t>(j)].figure;
+}
 
 // Knob sides of one attempt: every edge drawn with a knob gets a side, its
 // twin the other one.
@@ -658,10 +669,12 @@ void DrawEdges(TGame& g, TVoronoi& v, TShapeState& st, TMyBmp& map, TAttempt& a)
     for (int32_t i = 0; i < n; ++i) {
         SITE_P& s = v.Sites[static_cast<size_t>(i)];
         TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        if (t.figure)
+            continue; // painted whole; its neighbours reach to its outline
         const int32_t colour = PieceColour(t.regionCode);
         for (int32_t k = 0; k < s.edgeCount; ++k) {
             const EDGE_P& e = s.edges[k];
-            if (!e.valid || e.neighbour <= i)
+            if (!e.valid || e.neighbour <= i || IsFigurePiece(g, e.neighbour, n))
                 continue;
             const int32_t j = e.neighbour;
             if (j < n && e.length > 3 && !(e.length < shortEdge)) {
@@ -700,12 +713,14 @@ void FillCells(TGame& g, TVoronoi& v, TMyBmp& map, TAttempt& a)
     for (int32_t i = 0; i < n; ++i) {
         const SITE_P& s = v.Sites[static_cast<size_t>(i)];
         TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        if (t.figure)
+            continue;
         if (!IsWhiteAt(map, t.centreX, t.centreY)) {
             double sx = 0, sy = 0;
             int32_t count = 0;
             for (int32_t k = 0; k < s.edgeCount; ++k) {
                 const EDGE_P& e = s.edges[k];
-                if (!e.valid)
+                if (!e.valid || IsFigurePiece(g, e.neighbour, n))
                     continue;
                 sx += e.x1 + e.x2;
                 sy += e.y1 + e.y2;
@@ -749,6 +764,15 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
     TMyBmp map;
     if (!CanCut(g) || !BmpCreate24(map, p.ImageW + CUT_BAND, p.ImageH + CUT_BAND))
         return Impossible(g);
+    // The figure data lives for the length of the cut.
+    struct TFigureGuard {
+        TGame& g;
+        ~TFigureGuard() { FreeFigures(g); }
+    } figureGuard{g};
+    bool useFigures = false;
+    if (p.ShapeStyle == 3)
+        useFigures = LoadFigures(g) == FIG_LOADED;
+    cs.figureData = useFigures;
     LoadShapes(st, SHAPES_ARTISTIC);
     st.profiles = &g.KnobProfiles;
     MeasureProfiles(st);
@@ -759,7 +783,8 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
         for (int32_t i = 0; i < p.TileNum; ++i)
             g.Pieces[static_cast<size_t>(i)].figure = false;
     };
-    clearFigures();
+    if (!useFigures)
+        clearFigures();
     clock.Lap(CUT_STAGE_SETUP);
 
     TVoronoi v;
@@ -782,14 +807,24 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
     const int32_t frameColour = PieceColour(FRAME_REGION_CODE);
     const bool border = p.BorderStyle == 1;
     TAttempt a;
-    for (int32_t attempt = 0; attempt < ARTISTIC_ATTEMPTS; ++attempt) {
+    // Three attempts; when the edges could not be fitted around the figures
+    // in any of them, a fourth one cuts without figures, so that the game
+    // gets a whole cut rather than a map holding nothing but figures.
+    for (int32_t attempt = 0; attempt <= ARTISTIC_ATTEMPTS; ++attempt) {
+        if (attempt == ARTISTIC_ATTEMPTS) {
+            if (a.adapt == ADAPT_OK)
+                break;
+            useFigures = false;
+            cs.figuresDropped = true;
+        }
         ProgressSet(g, progressStart);
         cs.attempts = attempt + 1;
         a = TAttempt{};
         if (!ClearWorkingMap(map, p.ImageW, p.ImageH))
             return Impossible(g);
         LayoutCells(g);
-        clearFigures();
+        if (!useFigures)
+            clearFigures();
         clock.Lap(CUT_STAGE_SETUP);
         if (!PrepareCells(g, v))
             return Impossible(g);
@@ -798,6 +833,21 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
         cs.recoded = SeparateRegionCodes(g, v, p.TileNum);
         ProgressStep(g);
         clock.Lap(CUT_STAGE_CELLS);
+
+        if (useFigures) {
+            TFigureStats fs;
+            PlaceFigures(g, v, map, &fs);
+            a.figures = fs.placed;
+            a.adapt = AdaptEdges(g, v, map);
+            clock.Lap(CUT_STAGE_FIGURES);
+            if (a.adapt != ADAPT_OK) {
+                ++cs.adaptFailures;
+                ++(a.adapt == ADAPT_NO_OUTLINE ? cs.adaptNoOutline : cs.adaptNoFigure);
+                continue;
+            }
+            // The ordinary pieces now reach into the figure cells.
+            cs.recoded += SeparateRegionCodes(g, v, p.TileNum, true);
+        }
 
         ProgressStep(g);
         SetSides(g, v);
@@ -821,6 +871,7 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
     cs.errorY = a.errorY;
     cs.knobs = a.knobs;
     cs.straight = a.straight;
+    cs.figures = a.figures;
 
     if (border)
         BmpFloodFill(map, 0, 0, frameColour, nullptr);

@@ -30,6 +30,7 @@ constexpr int32_t PieceColour(uint8_t regionCode)
 enum TCutStage : int32_t {
     CUT_STAGE_SETUP = 0, // working map, shapes, cell layout
     CUT_STAGE_CELLS,     // artistic: sites, cells, relaxation, per-attempt preparation
+    CUT_STAGE_FIGURES,   // style 3: figure placement and edge adaptation
     CUT_STAGE_DRAW,      // edges and border lines
     CUT_STAGE_FILL,      // filling the pieces and the frame
     CUT_STAGE_EXTENT,    // PieceExtent over every piece
@@ -47,7 +48,7 @@ enum TCutResult : int32_t {
 
 // What a cut did, for tools, tests and benchmarks.
 struct TCutStats {
-    int32_t attempts = 0;    // artistic: attempts made, 1..3; grid: 1
+    int32_t attempts = 0;    // artistic: attempts made, 1..3 (4: figures given up); grid: 1
     int32_t paintErrors = 0; // fill points found taken, in the attempt kept
     int32_t errorIndex = -1; // the last of them: piece and fill point
     int32_t errorX = 0;
@@ -58,6 +59,13 @@ struct TCutStats {
     int32_t recoded = 0;     // artistic: region codes changed to keep pieces apart
     int32_t holesFilled = 0; // white regions given to a piece
     int32_t despeckled = 0;  // pixels Despeckle recoloured
+    // Style 3.
+    bool figureData = false;     // figure data loaded
+    int32_t figures = 0;         // figure pieces in the attempt kept
+    int32_t adaptFailures = 0;   // attempts ended by the edge adaptation,
+    int32_t adaptNoFigure = 0;   // with result 100
+    int32_t adaptNoOutline = 0;  // and with result 101
+    bool figuresDropped = false; // no attempt adapted its edges: cut without figures
     double seconds[CUT_STAGE_COUNT] = {};
 };
 
@@ -66,8 +74,11 @@ struct TCutStats {
 TCutResult CutGrid(TGame& g, TCutStats* stats = nullptr);
 
 // The artistic cut (shape styles 0..3): Voronoi cells with knobs, up to
-// three attempts. Style 3 cuts without figure pieces (no figure data yet):
-// the artistic cut with style 3's shape lists.
+// three attempts. Style 3 replaces some cells by figure pieces drawn from
+// g.Files.sPicDat (cutting/figures.h); without usable figure data (no file
+// configured, missing, unreadable or invalid: the last three with a
+// message) it cuts every cell as an ordinary piece, and when no attempt
+// could fit the edges around its figures, a fourth attempt does so too.
 TCutResult CutArtistic(TGame& g, TCutStats* stats = nullptr);
 
 // CutArtistic for styles below 4, CutGrid otherwise.

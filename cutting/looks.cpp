@@ -61,12 +61,6 @@ int32_t UsableWoodLen(const TGame& g)
     return std::clamp(g.Opt.WoodLen, 0, 7);
 }
 
-int32_t PieceCount(const TGame& g)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(g.CurJigP.TotalTileNum, 0, static_cast<int64_t>(g.Pieces.size())));
-}
-
 struct TBox {
     int32_t x = 0, y = 0, w = 0, h = 0;
     bool Empty() const { return w <= 0 || h <= 0; }
@@ -404,24 +398,6 @@ void EmbossNarrowT(TMyBmp& map, const TBox& b, const TBits& m, const TEmbossTabl
     }
 }
 
-// The exchange sort of the drawing order, ascending by group; equal groups
-// keep the order this procedure leaves them in.
-void SortOrderAscending(TGame& g)
-{
-    const int32_t n =
-        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(PieceCount(g)), g.Order.size()));
-    for (int32_t i = 0; i < n; ++i)
-        g.Order[static_cast<size_t>(i)] = {g.Pieces[static_cast<size_t>(i)].group, i};
-    for (int32_t j = 0; j + 1 < n; ++j) {
-        ORDER_P& pj = g.Order[static_cast<size_t>(j)];
-        for (int32_t k = j + 1; k < n; ++k) {
-            ORDER_P& pk = g.Order[static_cast<size_t>(k)];
-            if (pk.group < pj.group)
-                std::swap(pj, pk);
-        }
-    }
-}
-
 // Joined neighbours of piece k with an index not below k's, each once.
 int32_t JoinedPartners(const TGame& g, int32_t k, int32_t (&out)[9])
 {
@@ -455,6 +431,48 @@ int32_t WoodSlotOf(const TGame& g, int32_t index)
     // pieces as one row then.
     const int32_t px = g.CurJigP.TilePX > 0 ? g.CurJigP.TilePX : INT32_MAX;
     return ((index / px) % 3) * 3 + (index % px) % 3;
+}
+
+void AssignWoodSlots(TGame& g)
+{
+    const int32_t n = PieceCount(g);
+    for (int32_t k = 0; k < n; ++k) {
+        TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        t.woodSlot = WoodSlotOf(g, k);
+    }
+    // A relaxed Voronoi cell can drift next to a cell of the same slot two
+    // or three columns away; sharing a slot would merge their bands. Such a
+    // piece takes the lowest slot none of its neighbours has.
+    if (g.CurJigP.ShapeStyle < 4) {
+        const int32_t frame = g.CurJigP.BorderStyle == 1 ? n - 1 : -1;
+        for (int32_t k = 0; k < n; ++k) {
+            if (k == frame)
+                continue;
+            TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+            // Earlier pieces are settled; a clash with one of them moves this
+            // piece, to a slot no neighbour, settled or not, has yet.
+            uint32_t used = 0;
+            bool clash = false;
+            for (int16_t q : t.neighbours) {
+                if (q < 0 || q >= n || q == k)
+                    continue;
+                const int32_t slot = g.Pieces[static_cast<size_t>(q)].woodSlot;
+                used |= 1u << slot;
+                clash = clash || (q < k && slot == t.woodSlot);
+            }
+            if (!clash)
+                continue;
+            for (int32_t slot = 0; slot < FRAME_WOOD_SLOT; ++slot)
+                if ((used & (1u << slot)) == 0) {
+                    t.woodSlot = slot;
+                    break;
+                }
+        }
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        t.woodBit = 1 << t.woodSlot;
+    }
 }
 
 bool MakeWoodLayer(TMyBmp& layer, int32_t width, int32_t height)
@@ -552,12 +570,10 @@ void BuildLooksFor(TGame& g, TMyBmp& map, TMyBmp& layer, int32_t r)
     const int32_t n = PieceCount(g);
     TScratch scratch;
     TBox next = n > 0 ? BoxOf(g, 0, r, map.width, map.height, 0) : TBox{};
+    if (wood)
+        AssignWoodSlots(g);
     for (int32_t k = 0; k < n; ++k) {
         TILE_P& t = g.Pieces[static_cast<size_t>(k)];
-        if (wood) {
-            t.woodSlot = WoodSlotOf(g, k);
-            t.woodBit = 1 << t.woodSlot;
-        }
         const TBox box = next;
         next = k + 1 < n ? BoxOf(g, k + 1, r, map.width, map.height, 0) : TBox{};
         if (!next.Empty() && next.w * next.h <= PREFETCH_AREA) {
@@ -603,7 +619,7 @@ void BuildLooks(TGame& g)
 {
     FreeWoodLayers(g);
     g.Opt.WoodLen = WoodLenOf(g.Opt.WoodStyle);
-    SortOrderAscending(g);
+    SortPieces(g, false);
     if (g.Opt.EmbossStyle == 0 && g.Opt.WoodStyle == 0)
         return;
     const int32_t last = g.CurJigP.Rotate ? 3 : 0;

@@ -29,6 +29,9 @@ int32_t WoodLenOf(int32_t woodStyle);
 // The wood slot of a piece: (row mod 3) * 3 + (column mod 3) of its grid
 // cell, FRAME_WOOD_SLOT for the frame piece of a bordered jigsaw.
 int32_t WoodSlotOf(const TGame& g, int32_t index);
+// Sets woodSlot and woodBit of every piece: the slot of WoodSlotOf, except
+// that in an artistic cut no two neighbours share a slot.
+void AssignWoodSlots(TGame& g);
 
 // ---- wood layer pixels; p points at a pixel of a layer, slot is 0..9
 

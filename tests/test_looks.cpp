@@ -221,7 +221,9 @@ int32_t RefSlot(const TGame& g, int32_t k)
 }
 
 // The wood band of one map with the seams of joined pieces, as the rules read.
-TRefLayer ReferenceWood(const TGame& g, const TMyBmp& map, int r, int32_t len)
+// slots: the pieces' wood slots when given, else the grid formula.
+TRefLayer ReferenceWood(const TGame& g, const TMyBmp& map, int r, int32_t len,
+                        const std::vector<int32_t>* slots = nullptr)
 {
     TRefLayer L;
     L.w = map.width;
@@ -231,7 +233,7 @@ TRefLayer ReferenceWood(const TGame& g, const TMyBmp& map, int r, int32_t len)
     const int32_t n = g.CurJigP.TotalTileNum;
     for (int32_t k = 0; k < n; ++k) {
         const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
-        const int32_t slot = RefSlot(g, k);
+        const int32_t slot = slots ? (*slots)[static_cast<size_t>(k)] : RefSlot(g, k);
         const TBoxRef b = TurnedBox(g, t, r);
         for (int32_t a = len; a >= 0; --a)
             for (int32_t y = b.y; y < b.y + b.h; ++y)
@@ -254,7 +256,7 @@ TRefLayer ReferenceWood(const TGame& g, const TMyBmp& map, int r, int32_t len)
             if (q >= p && q < n && g.Pieces[static_cast<size_t>(q)].group == t.group &&
                 std::find(qs.begin(), qs.end(), q) == qs.end())
                 qs.push_back(q);
-        const int32_t ps = RefSlot(g, p);
+        const int32_t ps = slots ? (*slots)[static_cast<size_t>(p)] : RefSlot(g, p);
         const TBoxRef b = TurnedBox(g, t, r);
         for (int32_t y = b.y; y < b.y + b.h + len && y < L.h; ++y)
             for (int32_t x = b.x; x < b.x + b.w + len && x < L.w; ++x) {
@@ -263,7 +265,7 @@ TRefLayer ReferenceWood(const TGame& g, const TMyBmp& map, int r, int32_t len)
                     continue;
                 const int32_t l = L.Code(static_cast<int32_t>(i), ps);
                 for (int32_t q : qs) {
-                    const int32_t qsl = RefSlot(g, q);
+                    const int32_t qsl = slots ? (*slots)[static_cast<size_t>(q)] : RefSlot(g, q);
                     if (!grownHas(q, x, y) || !(L.slots[i] & (1 << qsl)))
                         continue;
                     const int32_t v = L.Code(static_cast<int32_t>(i), qsl);
@@ -543,6 +545,32 @@ TEST(LooksWood, SlotFormula)
         AllocPieces(g, g.CurJigP.TileNum + 1);
         EXPECT_EQ(WoodSlotOf(g, c.index), c.slot);
     }
+}
+
+TEST(LooksWood, NeighboursOfTheSameGridSlotAreSeparated)
+{
+    TGame g;
+    ASSERT_TRUE(MakeSyntheticGame(g, 150, 120, 28, false, false));
+    ASSERT_GE(g.CurJigP.TilePX, 4);
+    // As a drifted cell would: pieces 0 and 3 (both grid slot 0) touch.
+    g.Pieces[0].neighbours[8] = 3;
+    g.Pieces[3].neighbours[8] = 0;
+    g.Opt.EmbossStyle = 0;
+    g.Opt.WoodStyle = 1;
+    BuildLooks(g);
+    EXPECT_EQ(g.Pieces[0].woodSlot, 0);
+    const TILE_P& t = g.Pieces[3];
+    EXPECT_NE(t.woodSlot, 0);
+    EXPECT_EQ(t.woodBit, 1 << t.woodSlot);
+    for (int16_t q : t.neighbours) {
+        if (q >= 0) {
+            EXPECT_NE(g.Pieces[static_cast<size_t>(q)].woodSlot, t.woodSlot) << q;
+        }
+    }
+    // A grid cut keeps the grid formula.
+    g.CurJigP.ShapeStyle = 4;
+    BuildLooks(g);
+    EXPECT_EQ(g.Pieces[3].woodSlot, 0);
 }
 
 TEST(LooksWood, BuildSetsSlotsAndBitsFrameLast)
@@ -977,19 +1005,33 @@ TEST(LooksRealCut, MatchReferencesInEveryRotation)
                 JoinSome(g);
 
             TMyBmp embossed[4];
-            TRefLayer wood[4];
             for (int r = 0; r < 4; ++r) {
                 CopyMap(embossed[r], g.MaskBmp[r]);
                 ReferenceEmboss(g, embossed[r], r, 3);
-                wood[r] = ReferenceWood(g, g.MaskBmp[r], r, 5);
             }
             g.Opt.EmbossStyle = 3;
             g.Opt.WoodStyle = 2;
             BuildLooks(g);
+            // Slots: the grid's, or, where a drifted cell met a neighbour of
+            // the same grid slot, one that no neighbour has.
+            const int32_t n = g.CurJigP.TotalTileNum;
+            std::vector<int32_t> slots(static_cast<size_t>(n));
+            for (int32_t k = 0; k < n; ++k)
+                slots[static_cast<size_t>(k)] = g.Pieces[static_cast<size_t>(k)].woodSlot;
+            for (int32_t k = 0; k < n; ++k) {
+                for (int16_t q : g.Pieces[static_cast<size_t>(k)].neighbours) {
+                    if (q >= 0 && q < n && q != k) {
+                        EXPECT_NE(slots[static_cast<size_t>(k)], slots[static_cast<size_t>(q)])
+                            << k << " and " << q;
+                    }
+                }
+            }
+            // The wood reads only blue bytes, which the emboss leaves alone.
             for (int r = 0; r < 4; ++r) {
                 SCOPED_TRACE(r);
                 EXPECT_EQ(Pixels(g.MaskBmp[r]), Pixels(embossed[r]));
-                EXPECT_EQ(LayerDifferences(g.WoodBmp[r], wood[r]), 0);
+                const TRefLayer wood = ReferenceWood(g, g.MaskBmp[r], r, 5, &slots);
+                EXPECT_EQ(LayerDifferences(g.WoodBmp[r], wood), 0);
             }
         }
 }

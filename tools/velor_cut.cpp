@@ -55,6 +55,8 @@ const char* const USAGE =
     "  --out DIR       output folder, created when missing\n"
     "  --resources DIR folder holding knob-profiles.png (default: the program's\n"
     "                  resources folder)\n"
+    "  --figures FILE  figure data file of style 3 (default: pic_velor.dat beside\n"
+    "                  the program, or in the installed data folder)\n"
     "  --help          this text\n"
     "\n"
     "Exit codes: 0 cut and written (paint errors are reported, not fatal), 1 the\n"
@@ -64,6 +66,7 @@ struct TOptions {
     std::string picture;
     std::string outDir;
     std::string resourceDir;
+    std::string figureFile;
     int32_t style = -1;
     int32_t level = -1;
     bool haveSeed = false;
@@ -146,6 +149,11 @@ int ParseArgs(int argc, char** argv, TOptions& o)
             if (!v || !*v)
                 return BadArgs(a + " needs a folder");
             (a == "--out" ? o.outDir : o.resourceDir) = v;
+        } else if (a == "--figures") {
+            const char* v = value();
+            if (!v || !*v)
+                return BadArgs(a + " needs a file");
+            o.figureFile = v;
         } else if (a.size() > 1 && a[0] == '-') {
             return BadArgs("unknown option '" + a + "'");
         } else if (o.picture.empty()) {
@@ -212,6 +220,30 @@ std::string FindResources()
     }
     return (dir / "resources").string();
 }
+
+// The installation data folder holds the figure data file; in a build tree
+// it is mirrored beside the programs.
+std::string FindFigures()
+{
+    const fs::path dir = ProgramDir();
+    for (const fs::path& p :
+         {dir / "pic_velor.dat", dir / ".." / "share" / "velor-jigsaw" / "pic_velor.dat"}) {
+        std::error_code ec;
+        if (fs::exists(p, ec))
+            return p.string();
+    }
+    return (dir / "pic_velor.dat").string();
+}
+
+// Shows the game's messages on the terminal.
+class TPrintFrontEnd : public TSilentFrontEnd {
+  public:
+    int ShowMsg(const std::string& text, int flags) override
+    {
+        std::fprintf(stderr, "velor-cut: message: %s\n", text.c_str());
+        return TSilentFrontEnd::ShowMsg(text, flags);
+    }
+};
 
 // RGB rows, top row first.
 bool WritePng(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb,
@@ -375,10 +407,13 @@ int main(int argc, char** argv)
         return parsed;
     if (o.resourceDir.empty())
         o.resourceDir = FindResources();
+    if (o.figureFile.empty())
+        o.figureFile = FindFigures();
 
     TGame g;
-    TSilentFrontEnd frontEnd;
+    TPrintFrontEnd frontEnd;
     g.FrontEnd = &frontEnd;
+    g.Files.sPicDat = o.figureFile;
     std::string error;
 
     auto t0 = TClock::now();
@@ -442,6 +477,12 @@ int main(int argc, char** argv)
         std::printf("last paint error: piece %d at %d, %d\n", stats.errorIndex, stats.errorX,
                     stats.errorY);
     std::printf("attempts: %d\n", stats.attempts);
+    if (o.style == 3)
+        std::printf("figures: %d%s (attempts failed in edge adaptation: %d, %d with 100, %d "
+                    "with 101)%s\n",
+                    stats.figures, stats.figureData ? "" : " (no figure data)",
+                    stats.adaptFailures, stats.adaptNoFigure, stats.adaptNoOutline,
+                    stats.figuresDropped ? "; cut without figures" : "");
     if (o.style < 4)
         std::printf("edges: %d knobs, %d straight%s\n", stats.knobs, stats.straight,
                     stats.gridCells ? " (grid cells: no Voronoi build succeeded)" : "");

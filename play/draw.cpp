@@ -1,0 +1,656 @@
+// Painting the field: windows from the skins, pieces straight from the
+// picture, cut map and wood layer of their rotation, and the back buffer
+// that holds the still scene during drags.
+#include "play/draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/game.h"
+#include "cutting/looks.h"
+#include "play/commands.h"
+#include "play/field.h"
+#include "play/join.h"
+#include "play/win.h"
+
+namespace {
+
+// Window skin: the inactive window picture starts at column 1, the active
+// one at 103; the scroll tracks and their corner box.
+constexpr int32_t SKIN_INACTIVE = 1;
+constexpr int32_t SKIN_ACTIVE = 103;
+constexpr int32_t SKIN_VTRACK_X = 276, SKIN_VTRACK_Y = 21;
+constexpr int32_t SKIN_HTRACK_X = 296, SKIN_HTRACK_Y = 1;
+constexpr int32_t SKIN_CORNER_X = 276, SKIN_CORNER_Y = 1;
+constexpr int32_t BAND_TINT = 0xF0;
+constexpr int32_t FRAME_STRIP = 20;
+
+bool IsUsable(const TMyBmp& b)
+{
+    return b.width > 0 && b.height > 0 && b.bits != nullptr;
+}
+
+bool IsColour(const TMyBmp& b)
+{
+    return IsUsable(b) && (b.bytesPerPixel == 3 || b.bytesPerPixel == 4);
+}
+
+bool IsTexture(int32_t value)
+{
+    return value >= 10 && value <= 17;
+}
+
+void Blend(TMyBmp& target, const TMyRect& clip, int32_t dx, int32_t dy, int32_t w, int32_t h,
+           const TMyBmp& skin, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+{
+    if (w > 0 && h > 0)
+        BmpBlendBlt(target, dx, dy, w, h, skin, sx, sy, sw, sh, clip);
+}
+
+// ------------------------------------------------------------------ pieces
+
+// Everything the pixel rule of one piece needs, fixed before the loop.
+struct TPieceLook {
+    uint8_t code = 0;
+    int32_t slot = 0;
+    uint16_t bit = 0;
+    uint8_t wood[8][3] = {};    // wood style: colour of each distance code (B, G, R)
+    uint16_t shade[8] = {};     // shadows: multiplier of each distance code
+};
+
+// One clipped transfer: destination and source rows at the area's top-left.
+// Rows of the source beyond the picture (the band right of and below the
+// picture in the cut map's margin) carry no piece pixels; they take only
+// the band rule.
+struct TPieceRun {
+    uint8_t* dst;
+    const uint8_t* pic;
+    const uint8_t* mask;
+    const uint8_t* wood;
+    ptrdiff_t dstStep, picStep, maskStep, woodStep; // bytes to the row below
+    int32_t dstBpp, picBpp, maskBpp;
+    int32_t w, h;
+    int32_t picCols, picRows; // the part of the area inside the picture
+};
+
+inline uint8_t Clamp255(int32_t v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Wood: 0 none, 1 wood colour, 2 shadows.
+template <int Wood>
+inline void BandPixel(uint8_t* d, const uint8_t* wd, const TPieceLook& look)
+{
+    if constexpr (Wood != 0) {
+        const uint16_t slots = WoodSlots(wd);
+        if ((slots & look.bit) != look.bit)
+            return;
+        const uint32_t k = (WoodCodes(wd) >> (3 * look.slot)) & 7;
+        if (k == 0)
+            return;
+        if constexpr (Wood == 1) {
+            d[0] = look.wood[k][0];
+            d[1] = look.wood[k][1];
+            d[2] = look.wood[k][2];
+        } else {
+            const uint32_t m = look.shade[k];
+            d[0] = static_cast<uint8_t>((d[0] * m) >> 8);
+            d[1] = static_cast<uint8_t>((d[1] * m) >> 8);
+            d[2] = static_cast<uint8_t>((d[2] * m) >> 8);
+        }
+    }
+}
+
+template <bool Emboss, bool Selected, int Wood>
+void PieceRows(const TPieceRun& r, const TPieceLook& look)
+{
+    const uint8_t code = look.code;
+    for (int32_t y = 0; y < r.h; ++y) {
+        uint8_t* d = r.dst + y * r.dstStep;
+        const uint8_t* m = r.mask + y * r.maskStep;
+        const uint8_t* wd = Wood != 0 ? r.wood + y * r.woodStep : nullptr;
+        int32_t x = 0;
+        if (y < r.picRows) {
+            const uint8_t* s = r.pic + y * r.picStep;
+            for (; x < r.picCols; ++x) {
+                if (m[0] == code) {
+                    int32_t c0 = s[0], c1 = s[1], c2 = s[2];
+                    if constexpr (Emboss) {
+                        const int32_t e = m[2] - 128;
+                        if (e != 0) {
+                            c0 = Clamp255(c0 + e);
+                            c1 = Clamp255(c1 + e);
+                            c2 = Clamp255(c2 + e);
+                        }
+                    }
+                    if constexpr (Selected) {
+                        c0 = 255 - c0;
+                        c1 = 255 - c1;
+                        c2 = 255 - c2;
+                    }
+                    d[0] = static_cast<uint8_t>(c0);
+                    d[1] = static_cast<uint8_t>(c1);
+                    d[2] = static_cast<uint8_t>(c2);
+                } else {
+                    BandPixel<Wood>(d, wd, look);
+                }
+                d += r.dstBpp;
+                m += r.maskBpp;
+                s += r.picBpp;
+                if constexpr (Wood != 0)
+                    wd += WOOD_BPP;
+            }
+        }
+        if constexpr (Wood != 0) {
+            for (; x < r.w; ++x) {
+                BandPixel<Wood>(d, wd, look);
+                d += r.dstBpp;
+                wd += WOOD_BPP;
+            }
+        }
+    }
+}
+
+template <bool Emboss, bool Selected>
+void PieceRowsWood(const TPieceRun& r, const TPieceLook& look, int32_t wood)
+{
+    if (wood == 1)
+        PieceRows<Emboss, Selected, 1>(r, look);
+    else if (wood == 2)
+        PieceRows<Emboss, Selected, 2>(r, look);
+    else
+        PieceRows<Emboss, Selected, 0>(r, look);
+}
+
+// The sources of one rotation and the looks in force.
+struct TPieceSources {
+    const TMyBmp* pic = nullptr;
+    const TMyBmp* mask = nullptr;
+    const TMyBmp* wood = nullptr; // null without a band
+    int32_t woodMode = 0;
+    int32_t woodLen = 0;
+    bool emboss = false;
+};
+
+// Clips one transfer (client, then clip, then the target, then the sources)
+// and runs the pixel rule over it.
+void DrawPieceArea(TMyBmp& target, const TMyRect& client, const TMyRect& clip,
+                   const TPieceSources& src, const TPieceLook& look, bool selected, int32_t dx,
+                   int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    if (!ClipBltToRect(client, dx, dy, w, h, sx, sy) || !ClipBltToRect(clip, dx, dy, w, h, sx, sy))
+        return;
+    int32_t sw = w, sh = h;
+    if (!ClipBltToBmp(target, dx, dy, w, h, sx, sy, sw, sh))
+        return;
+    // Piece records come from saved games too: never read past a source.
+    int32_t limitW = src.mask->width, limitH = src.mask->height;
+    if (src.wood) {
+        limitW = std::min(limitW, src.wood->width);
+        limitH = std::min(limitH, src.wood->height);
+    }
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
+    }
+    if (sx >= limitW || sy >= limitH)
+        return;
+    w = std::min(w, limitW - sx);
+    h = std::min(h, limitH - sy);
+    if (w <= 0 || h <= 0)
+        return;
+
+    TPieceRun run{};
+    run.w = w;
+    run.h = h;
+    run.picCols = std::clamp(src.pic->width - sx, 0, w);
+    run.picRows = std::clamp(src.pic->height - sy, 0, h);
+    run.dst = BmpPixelPtr(target, dx, dy);
+    run.dstStep = -static_cast<ptrdiff_t>(target.stride);
+    run.dstBpp = target.bytesPerPixel;
+    run.mask = BmpPixelPtr(*src.mask, sx, sy);
+    run.maskStep = -static_cast<ptrdiff_t>(src.mask->stride);
+    run.maskBpp = src.mask->bytesPerPixel;
+    if (run.picCols > 0 && run.picRows > 0) {
+        run.pic = BmpPixelPtr(*src.pic, sx, sy);
+        run.picStep = -static_cast<ptrdiff_t>(src.pic->stride);
+        run.picBpp = src.pic->bytesPerPixel;
+    } else {
+        run.picCols = run.picRows = 0;
+    }
+    const int32_t wood = src.wood ? src.woodMode : 0;
+    if (wood) {
+        run.wood = BmpPixelPtr(*src.wood, sx, sy);
+        run.woodStep = -static_cast<ptrdiff_t>(src.wood->stride);
+    }
+    if (src.emboss)
+        selected ? PieceRowsWood<true, true>(run, look, wood)
+                 : PieceRowsWood<true, false>(run, look, wood);
+    else
+        selected ? PieceRowsWood<false, true>(run, look, wood)
+                 : PieceRowsWood<false, false>(run, look, wood);
+}
+
+// ------------------------------------------------------------- the scene
+
+struct TSceneFilter {
+    int32_t draggedGroup = 0;
+    bool hasDragged = false;
+};
+
+bool IsMoving(const TILE_P& t, const TSceneFilter& f)
+{
+    return t.selected || (f.hasDragged && t.group == f.draggedGroup);
+}
+
+TSceneFilter MakeFilter(const TGame& g)
+{
+    TSceneFilter f;
+    const int32_t d = g.Field.dragged;
+    if (d >= 0 && d < PieceCount(g)) {
+        f.hasDragged = true;
+        f.draggedGroup = g.Pieces[static_cast<size_t>(d)].group;
+    }
+    return f;
+}
+
+int32_t OrderCount(const TGame& g)
+{
+    return static_cast<int32_t>(
+        std::min(static_cast<size_t>(PieceCount(g)), g.Order.size()));
+}
+
+// Pieces of one window in drawing order; kind 1 leaves the moving ones out,
+// kind 2 draws only them.
+void DrawPiecesOf(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t kind,
+                  const TSceneFilter& filter)
+{
+    const int32_t n = OrderCount(g);
+    const int32_t pieces = PieceCount(g);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t k = g.Order[static_cast<size_t>(i)].index;
+        if (k < 0 || k >= pieces)
+            continue;
+        const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        if (t.window != w.id)
+            continue;
+        if (kind == AREA_STILL && IsMoving(t, filter))
+            continue;
+        if (kind == AREA_MOVING && !IsMoving(t, filter))
+            continue;
+        DrawPiece(g, target, clip, w, k);
+    }
+}
+
+void TintBand(TGame& g, TMyBmp& target, const TMyRect& clip)
+{
+    const TField& f = g.Field;
+    if (f.dragState != DRAG_BAND || f.current < 0 || f.current >= WIN_COUNT ||
+        !IsColour(target))
+        return;
+    const TMyWin& w = f.win[f.current];
+    int32_t left = f.band.Left, top = f.band.Top;
+    int32_t width = f.band.Width, height = f.band.Height;
+    if (width < 0) {
+        left += width;
+        width = -width;
+    }
+    if (height < 0) {
+        top += height;
+        height = -height;
+    }
+    TMyRect r, a, b;
+    RectSetLTWH(r, ContentToFieldX(w, left), ContentToFieldY(w, top), width, height);
+    TMyRect whole;
+    RectSetLTWH(whole, 0, 0, target.width, target.height);
+    if (!RectIntersect(r, w.client, &a) || !RectIntersect(a, clip, &b) ||
+        !RectIntersect(b, whole, &a))
+        return;
+    const int32_t bpp = target.bytesPerPixel;
+    for (int32_t y = a.Top; y <= a.Bottom; ++y) {
+        uint8_t* p = BmpPixelPtr(target, a.Left, y);
+        for (int32_t x = 0; x < a.Width; ++x, p += bpp)
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(p[c] + (BAND_TINT - p[c]) * 128 / 256);
+    }
+}
+
+// The texture repeats beyond its own size, so content wider than the field
+// still scrolls over a filled background.
+void DrawTexture(TMyBmp& target, const TMyRect& area, const TMyBmp& texture, int32_t originX,
+                 int32_t originY)
+{
+    const int32_t tw = texture.width, th = texture.height;
+    const auto wrap = [](int64_t v, int32_t n) { return static_cast<int32_t>(((v % n) + n) % n); };
+    const int32_t startX = wrap(int64_t{originX}, tw);
+    const int32_t startY = wrap(int64_t{originY}, th);
+    for (int32_t y = area.Top, sy = startY; y <= area.Bottom;) {
+        const int32_t h = std::min(th - sy, area.Bottom - y + 1);
+        for (int32_t x = area.Left, sx = startX; x <= area.Right;) {
+            const int32_t w = std::min(tw - sx, area.Right - x + 1);
+            BmpBlendBlt(target, x, y, w, h, texture, sx, sy, w, h, area);
+            x += w;
+            sx = 0;
+        }
+        y += h;
+        sy = 0;
+    }
+}
+
+} // namespace
+
+void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index)
+{
+    if (index < 0 || index >= PieceCount(g) || !IsColour(target) || RectIsEmpty(clip))
+        return;
+    const TILE_P& t = g.Pieces[static_cast<size_t>(index)];
+    const int32_t rot = t.rotation & 3;
+    TPieceSources src;
+    src.pic = &g.PicBmp[rot];
+    src.mask = &g.MaskBmp[rot];
+    if (!IsColour(*src.pic) || !IsColour(*src.mask))
+        return;
+    src.emboss = g.Opt.EmbossStyle != 0;
+
+    TPieceLook look;
+    look.code = t.regionCode;
+    const TMyBmp& layer = g.WoodBmp[rot];
+    const int32_t len = g.Opt.WoodLen;
+    if (g.Opt.WoodStyle != 0 && len > 0 && len <= 7 && t.woodSlot >= 0 &&
+        t.woodSlot < WOOD_SLOT_COUNT && IsUsable(layer) && layer.bytesPerPixel == WOOD_BPP) {
+        src.wood = &layer;
+        src.woodLen = len;
+        src.woodMode = g.Opt.WoodStyle == 1 ? 1 : 2;
+        look.slot = t.woodSlot;
+        look.bit = static_cast<uint16_t>(t.woodBit);
+        if (src.woodMode == 1) {
+            int32_t r, gr, b;
+            ColorSplit(g.Opt.WoodColor, r, gr, b);
+            for (int32_t k = 1; k < 8; ++k) {
+                look.wood[k][0] = ClampByte(b - 10 * (k - 1));
+                look.wood[k][1] = ClampByte(gr - 10 * (k - 1));
+                look.wood[k][2] = ClampByte(r - 10 * (k - 1));
+            }
+        } else {
+            // A band of one pixel has no gradient; it takes the darkest
+            // shade rather than dividing by zero.
+            const int32_t step = len > 1 ? 112 / (len - 1) : 0;
+            for (int32_t k = 1; k < 8; ++k)
+                look.shade[k] =
+                    static_cast<uint16_t>(256 - ClampRange(128 - step * (k - 1), 0, 256));
+        }
+    }
+
+    const int32_t dx = ContentToFieldX(w, t.x);
+    const int32_t dy = ContentToFieldY(w, t.y);
+    const int32_t L = src.woodLen;
+    if (index == FramePiece(g)) {
+        // The frame's inside is transparent: only its four strips are drawn.
+        const int32_t W = g.CurJigP.ImageW, H = g.CurJigP.ImageH;
+        const int32_t s = FRAME_STRIP;
+        struct TStrip {
+            int32_t x, y, w, h;
+        };
+        const TStrip strips[4] = {{0, 0, W + L, s + L},
+                                  {0, H - s, W + L, s + L},
+                                  {0, s + L, s + L, H - 2 * s - L},
+                                  {W - s, s + L, s + L, H - 2 * s - L}};
+        for (const TStrip& st : strips)
+            DrawPieceArea(target, w.client, clip, src, look, t.selected, dx + st.x, dy + st.y,
+                          st.w, st.h, t.srcX + st.x, t.srcY + st.y);
+        return;
+    }
+    DrawPieceArea(target, w.client, clip, src, look, t.selected, dx, dy, t.curW + L, t.curH + L,
+                  t.srcX, t.srcY);
+}
+
+void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, const TMyWinButton& b)
+{
+    const TMyRect& img = b.windowActive ? (b.pressed ? b.skinPressed
+                                           : b.hot   ? b.skinActiveHot
+                                                     : b.skinActive)
+                                        : (b.hot ? b.skinHot : b.skinNormal);
+    if (RectIsEmpty(img) || RectIsEmpty(b.rect))
+        return;
+    const TMyRect& r = b.rect;
+    if (b.stretchH) {
+        const int32_t n = img.Width / 2 - 1;
+        Blend(target, clip, r.Left, r.Top, n, r.Height, skin, img.Left, img.Top, n, img.Height);
+        Blend(target, clip, r.Right - n + 1, r.Top, n, r.Height, skin, img.Right - n + 1, img.Top,
+              n, img.Height);
+        if (r.Width > 2 * n)
+            Blend(target, clip, r.Left + n, r.Top, r.Width - 2 * n, r.Height, skin, img.Left + n,
+                  img.Top, 1, img.Height);
+    } else if (b.stretchV) {
+        const int32_t n = img.Height / 2 - 1;
+        Blend(target, clip, r.Left, r.Top, r.Width, n, skin, img.Left, img.Top, img.Width, n);
+        Blend(target, clip, r.Left, r.Bottom - n + 1, r.Width, n, skin, img.Left,
+              img.Bottom - n + 1, img.Width, n);
+        if (r.Height > 2 * n)
+            Blend(target, clip, r.Left, r.Top + n, r.Width, r.Height - 2 * n, skin, img.Left,
+                  img.Top + n, img.Width, 1);
+    } else {
+        Blend(target, clip, r.Left, r.Top, r.Width, r.Height, skin, img.Left, img.Top, img.Width,
+              img.Height);
+    }
+}
+
+void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w)
+{
+    if (!IsColour(target))
+        return;
+    const TMyBmp& skin = g.Field.windowSkin;
+    const TMyRect& f = w.frame;
+    const int32_t b = w.active ? SKIN_ACTIVE : SKIN_INACTIVE;
+    const int32_t e = w.border, c = w.captionHeight;
+
+    if (c > 0) {
+        const int32_t h = c + e;
+        Blend(target, clip, f.Left, f.Top, 6, h, skin, b, 1, 6, h);
+        Blend(target, clip, f.Right - 5, f.Top, 6, h, skin, b + 94, 1, 6, h);
+        Blend(target, clip, f.Left + 6, f.Top, f.Width - 12, h, skin, b + 6, 1, 1, h);
+    }
+    const TMyRect& ink = w.captionInk;
+    if (IsUsable(w.captionBmp) && !RectIsEmpty(ink) && !RectIsEmpty(w.captionArea)) {
+        const TMyRect& area = w.captionArea;
+        const int32_t cw = std::min(ink.Width, area.Width);
+        const int32_t ch = std::min(ink.Height, area.Height);
+        const int32_t x = std::max(f.Left + (f.Width - cw) / 2, area.Left);
+        const int32_t y = area.Top + (area.Height - ch) / 2 + 1;
+        Blend(target, clip, x, y, cw, ch, w.captionBmp, ink.Left, ink.Top, cw, ch);
+    }
+    if (e > 0) {
+        const int32_t y0 = f.Bottom - e + 1;
+        const int32_t yS = f.Top + e + c;
+        const int32_t hS = f.Height - c - 2 * e;
+        Blend(target, clip, f.Left + 10, y0, f.Width - 20, e, skin, b + 10, 97, 1, e);
+        Blend(target, clip, f.Left, y0, 10, e, skin, b, 97, 10, e);
+        Blend(target, clip, f.Right - 9, y0, 10, e, skin, b + 90, 97, 10, e);
+        const int32_t xR = f.Right - e + 1;
+        Blend(target, clip, f.Left, yS, e, hS, skin, b, 31, e, 1);
+        Blend(target, clip, f.Left, yS, e, std::min(5, hS), skin, b, 23, e, std::min(5, hS));
+        Blend(target, clip, xR, yS, e, hS, skin, b + 96, 31, e, 1);
+        Blend(target, clip, xR, yS, e, std::min(5, hS), skin, b + 96, 23, e, std::min(5, hS));
+    }
+    if (w.vBarShown)
+        Blend(target, clip, w.vTrack.Left, w.vTrack.Top, w.vTrack.Width, w.vTrack.Height, skin,
+              SKIN_VTRACK_X, SKIN_VTRACK_Y, w.vTrack.Width, 1);
+    if (w.hBarShown)
+        Blend(target, clip, w.hTrack.Left, w.hTrack.Top, w.hTrack.Width, w.hTrack.Height, skin,
+              SKIN_HTRACK_X, SKIN_HTRACK_Y, 1, w.hTrack.Height);
+    if (w.hBarShown || w.vBarShown)
+        Blend(target, clip, w.corner.Left, w.corner.Top, SCROLL_BAR, SCROLL_BAR, skin,
+              SKIN_CORNER_X, SKIN_CORNER_Y, SCROLL_BAR, SCROLL_BAR);
+
+    if (w.fillBackground) {
+        TMyRect area;
+        if (RectIntersect(w.client, clip, &area)) {
+            const TMyBmp& tex = g.Field.texture;
+            if (IsTexture(w.background) && g.Field.textureNum == w.background && IsColour(tex))
+                DrawTexture(target, area, tex, w.scrollX + (area.Left - w.client.Left),
+                            w.scrollY + (area.Top - w.client.Top));
+            else
+                BmpFillRect(target, area.Left, area.Top, area.Width, area.Height,
+                            IsTexture(w.background) ? DEFAULT_BKG : w.background);
+        }
+    }
+
+    const bool glass = w.kind == WK_GLASS;
+    const TMyBmp& buttonSkin = glass ? g.Field.glass.skin : skin;
+    if (glass)
+        for (int32_t i = 0; i < 4; ++i)
+            Blend(target, clip, w.cornerPlace[i].Left, w.cornerPlace[i].Top,
+                  w.cornerPlace[i].Width, w.cornerPlace[i].Height, buttonSkin,
+                  w.cornerSkin[i].Left, w.cornerSkin[i].Top, w.cornerSkin[i].Width,
+                  w.cornerSkin[i].Height);
+    for (const TMyWinButton& btn : w.buttons)
+        if (btn.visible)
+            DrawWinButton(target, buttonSkin, clip, btn);
+}
+
+void DrawArea(TGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind)
+{
+    TField& f = g.Field;
+    if (!IsColour(target) || RectIsEmpty(clip))
+        return;
+    if (kind == AREA_BACK_BUFFER) {
+        if (&target != &f.backBuffer)
+            BmpCopyBlt(target, clip.Left, clip.Top, clip.Width, clip.Height, f.backBuffer,
+                       clip.Left, clip.Top);
+        return;
+    }
+    if (kind == AREA_BAND) {
+        TintBand(g, target, clip);
+        return;
+    }
+    const bool loaded = g.Files.bJigLoaded;
+    if (loaded)
+        SortPieces(g, false);
+    const TSceneFilter filter = MakeFilter(g);
+    if (kind == AREA_MOVING) {
+        if (!loaded || !filter.hasDragged)
+            return;
+        const int32_t id = g.Pieces[static_cast<size_t>(f.dragged)].window;
+        if (id < 0 || id >= WIN_COUNT)
+            return;
+        DrawPiecesOf(g, target, clip, f.win[id], AREA_MOVING, filter);
+        return;
+    }
+    if (kind != AREA_ALL && kind != AREA_STILL && kind != AREA_NOT_CURRENT &&
+        kind != AREA_CURRENT && kind != AREA_NO_BAND)
+        return;
+    for (int32_t s = 0; s < WIN_COUNT; ++s) {
+        const int32_t id = f.stack[s];
+        if (id < 0 || id >= WIN_COUNT)
+            continue;
+        const TMyWin& w = f.win[id];
+        if (!w.visible || !RectIntersect(w.frame, clip, nullptr))
+            continue;
+        if (kind == AREA_NOT_CURRENT && id == f.current)
+            continue;
+        if (kind == AREA_CURRENT && id != f.current)
+            continue;
+        DrawWindow(g, target, clip, w);
+        if (!loaded)
+            continue;
+        if (w.kind == WK_SIDE || w.kind == WK_POCKET) {
+            DrawPiecesOf(g, target, clip, w, kind, filter);
+            if (kind != AREA_NO_BAND && id == f.current)
+                TintBand(g, target, clip);
+        } else if (w.kind == WK_THUMB) {
+            BmpBlendBlt(target, w.client.Left, w.client.Top, w.client.Width, w.client.Height,
+                        g.ThumbBmp, 0, 0, w.client.Width, w.client.Height, clip);
+        }
+    }
+}
+
+void Redraw(TGame& g)
+{
+    TField& f = g.Field;
+    TMyRect shown;
+    switch (f.redrawMode) {
+    case REDRAW_ALL:
+        DrawArea(g, f.view, f.fieldRect, AREA_ALL);
+        shown = f.fieldRect;
+        break;
+    case REDRAW_DIRTY:
+        DrawArea(g, f.view, f.dirtyRect, AREA_ALL);
+        shown = f.dirtyRect;
+        break;
+    case REDRAW_SHOWN:
+        shown = f.fieldRect;
+        break;
+    default:
+        return;
+    }
+    f.redrawMode = REDRAW_NONE;
+    if (f.star.step >= 0)
+        DrawStar(g);
+    if (f.weight.carrying)
+        DrawWeight(g);
+    if (f.glass.win.visible)
+        DrawGlass(g);
+    if (!RectIsEmpty(shown)) {
+        ShowArea(g, shown.Left, shown.Top, shown.Width, shown.Height);
+        if (g.FrontEnd)
+            g.FrontEnd->RepaintNow();
+    }
+}
+
+void PrepareDrag(TGame& g, int32_t what)
+{
+    TField& f = g.Field;
+    int32_t still, moving;
+    switch (what) {
+    case PREPARE_PIECES:
+        still = AREA_STILL;
+        moving = AREA_MOVING;
+        break;
+    case PREPARE_WINDOW:
+        still = AREA_NOT_CURRENT;
+        moving = AREA_CURRENT;
+        break;
+    case PREPARE_BAND:
+        still = AREA_NO_BAND;
+        moving = AREA_BAND;
+        break;
+    case PREPARE_STILL:
+        still = AREA_ALL;
+        moving = -1;
+        break;
+    default:
+        return;
+    }
+    DrawArea(g, f.backBuffer, f.fieldRect, still);
+    DrawArea(g, f.view, f.fieldRect, AREA_BACK_BUFFER);
+    if (moving >= 0)
+        DrawArea(g, f.view, f.fieldRect, moving);
+}
+
+void RedrawDrag(TGame& g)
+{
+    if (g.Field.dragState == DRAG_PIECES)
+        PrepareDrag(g, PREPARE_PIECES);
+    else if (g.Field.weight.carrying)
+        PrepareDrag(g, PREPARE_STILL);
+}
+
+void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    if (g.FrontEnd && width > 0 && height > 0)
+        g.FrontEnd->ShowArea(left, top, width, height);
+}
+
+void RequestFullRedraw(TGame& g)
+{
+    g.Field.redrawMode = REDRAW_ALL;
+}

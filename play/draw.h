@@ -1,0 +1,44 @@
+// Painting the play field into the view: windows from the skin, pieces with
+// their looks, the selection band, and the back buffer that keeps the still
+// scene while something moves.
+#pragma once
+
+#include <cstdint>
+
+#include "play/mybmp.h"
+
+struct TGame;
+struct TMyWin;
+struct TMyWinButton;
+
+// Kinds of DrawArea.
+enum : int32_t {
+    AREA_ALL = 0,           // every visible window with its pieces
+    AREA_STILL = 1,         // the same without the dragged Jig and selected pieces
+    AREA_MOVING = 2,        // only the dragged Jig and selected pieces
+    AREA_NOT_CURRENT = 3,   // every window except the current one
+    AREA_CURRENT = 4,       // only the current window
+    AREA_NO_BAND = 5,       // everything but the selection band
+    AREA_BAND = 6,          // only the selection band
+    AREA_BACK_BUFFER = 100, // a copy of the back buffer
+};
+
+// PrepareDrag's subjects.
+enum : int32_t {
+    PREPARE_STILL = 0,  // weight or nothing moves
+    PREPARE_PIECES = 1,
+    PREPARE_WINDOW = 3,
+    PREPARE_BAND = 5,
+};
+
+void Redraw(TGame& g);
+void DrawArea(TGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind);
+void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w);
+void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, const TMyWinButton& b);
+void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index);
+void PrepareDrag(TGame& g, int32_t what);
+void RedrawDrag(TGame& g);
+// Marks a field area for repainting on screen (through the front end).
+void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height);
+// Requests a redraw of the whole field at the next Redraw.
+void RequestFullRedraw(TGame& g);

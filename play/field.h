@@ -1,0 +1,154 @@
+// The play field's state: the view and back buffer, the window set, the
+// glass, the weight, the join star and the interaction under way. One
+// TField lives in TGame; the functions that work on it take the TGame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/types.h"
+#include "play/mybmp.h"
+#include "play/win.h"
+
+struct TGame;
+
+// Redraw modes.
+enum : uint8_t {
+    REDRAW_NONE = 0,
+    REDRAW_ALL = 1,
+    REDRAW_DIRTY = 2,
+    REDRAW_SHOWN = 3, // the caller has painted already; only show it
+};
+
+// Drag states.
+enum : int32_t {
+    DRAG_NONE = 0,
+    DRAG_PIECES = 1,
+    DRAG_BAND = 2,
+};
+
+// The magnifying glass.
+struct GLASS_P {
+    TMyBmp skin;     // 290 x 189 with alpha
+    TMyBmp zoomBuf;  // 24-bit 490 x 490
+    TMyBmp lensMask; // 24-bit 490 x 490
+    int32_t zoom = 2;
+    double radiusX = 0;
+    double radiusY = 0;
+    TMyWin win;
+};
+inline constexpr int32_t GLASS_BUF_SIDE = 490;
+
+// The window interaction from a press on a window part to the release.
+struct TWinAction {
+    int32_t win = WIN_NONE; // window reference
+    int32_t button = -1;    // pressed button index, -1 none
+    int32_t code = 0;       // hit code
+    int32_t offX = 0;
+    int32_t offY = 0;
+    int32_t hover = 0; // hit code under the pointer while idle
+};
+
+struct TWeightState {
+    TMyBmp picture; // with alpha
+    bool carrying = false;
+    int32_t window = 0; // id of the window the carried weight is over
+    int32_t pointerX = 0, pointerY = 0;
+    int32_t drawX = 0, drawY = 0;
+    int32_t width = 0, height = 0;
+    int32_t weighted = -1; // a piece of the weighted Jig, -1 none
+};
+
+// The star shown where two Jigs joined.
+inline constexpr int32_t STAR_SIZE = 23;
+inline constexpr int32_t STAR_PITCH = 24;
+inline constexpr int32_t STAR_FRAMES = 5;
+struct TStarState {
+    TMyBmp sprite; // 24-bit, five frames side by side, white transparent
+    int32_t window = WIN_NONE;
+    int32_t x = 0, y = 0; // field position of the frame's top-left
+    int32_t step = -1;    // -1 idle
+};
+
+// Pointer shapes the front end shows over the field.
+enum : int32_t {
+    CURSOR_ARROW = 0,
+    CURSOR_SIZE_WE,
+    CURSOR_SIZE_NS,
+    CURSOR_SIZE_NWSE,
+    CURSOR_SIZE_NESW,
+    CURSOR_DRAG_PIECE, // "DRAGAAA"
+    CURSOR_DRAG_CONTENT, // "DRAGBBB"
+};
+
+struct TField {
+    // Screen-sized bitmaps, made once (FieldSetup).
+    TMyBmp view;
+    TMyBmp backBuffer;
+    TMyRect fieldRect; // (0, 0) to the field size
+    uint8_t redrawMode = REDRAW_NONE;
+    TMyRect dirtyRect;
+
+    TMyBmp windowSkin;
+    TMyBmp texture;          // current background texture at the field size
+    int32_t textureNum = 0;  // its number 10..17, 0 none
+
+    TMyWin win[WIN_COUNT];
+    int32_t stack[WIN_COUNT] = {0, 1, 2, 3, 4, 5, 6}; // last entry topmost
+    int32_t current = WIN_NONE;
+    int32_t sideShown = 0;
+    GLASS_P glass;
+
+    // Content size of the sides (the picture or the field, the larger).
+    int32_t SideW = 0;
+    int32_t SideH = 0;
+
+    // Interaction.
+    int32_t dragState = DRAG_NONE;
+    int32_t dragged = -1;
+    bool hasSelection = false;
+    int32_t grabX = 0, grabY = 0;
+    bool pendingClick = false;
+    int32_t pressX = 0, pressY = 0;
+    TMyRect band;
+    TWinAction winAction;
+    TWeightState weight;
+    TStarState star;
+    int32_t lastKey = 0;           // key of the last press, for the release rule
+    int32_t pointerX = -100;       // last pointer position on the field
+    int32_t pointerY = -100;
+    int32_t cursor = CURSOR_ARROW; // pointer shape wanted over the field
+    // Main window size (a side's corner box resizes the main window).
+    int32_t mainW = 0, mainH = 0;
+
+    // SortPieces keeps its last results; they stay valid while the groups
+    // they were made from are unchanged.
+    std::vector<int32_t> sortedGroups[2];
+    std::vector<ORDER_P> sortedOrder[2];
+};
+
+// The field's bitmaps at the screen size and the field rectangle; loads the
+// skins from g.Files.sExeDir + "resources/" once. False when memory or a
+// skin is missing.
+bool FieldSetup(TGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, int32_t fieldH);
+// Only the field size changes (window resize); bitmaps stay.
+void FieldResize(TGame& g, int32_t fieldW, int32_t fieldH);
+int32_t FieldW(const TGame& g);
+int32_t FieldH(const TGame& g);
+
+// The drawing order: refilled in piece order, then sorted by group with the
+// exchange sort whose order among equal groups is part of the behaviour.
+void SortPieces(TGame& g, bool descending);
+// The plain procedure, for tests and benchmarks.
+void SortPiecesPlain(std::vector<ORDER_P>& order, const std::vector<TILE_P>& pieces, int32_t count,
+                     bool descending);
+int32_t CountJigs(TGame& g, int32_t windowId);
+// Pieces in play (the frame piece included).
+int32_t PieceCount(const TGame& g);
+// The frame piece's index when the jigsaw has a border, else -1.
+int32_t FramePiece(const TGame& g);
+
+// Sides and thumbnail sized for a picture of w x h, and the thumbnail picture.
+void SetSideSize(TGame& g, int32_t w, int32_t h);
+void SetThumbSize(TGame& g, int32_t w, int32_t h);
+void RenderThumb(TGame& g);
