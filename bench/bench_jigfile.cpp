@@ -3,14 +3,13 @@
 // picture blocks unscrambled into the scratch file, then the picture
 // decoded). Beside them a plain copy of the same file through the same
 // buffer size, so the unscrambling cost reads as a ratio within one run.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "app/game.h"
 #include "app/picture.h"

@@ -93,8 +93,8 @@ bool ReadBlockLength(std::FILE* f, int64_t fileSize, int64_t maxLength, TBlockIn
     if (len > fileSize - pos - 4)
         return Fail(error, "A block reaches past the end of the file");
     if (len > maxLength)
-        return Fail(error, "A block is larger than the game accepts (" + std::to_string(len) +
-                               " bytes)");
+        return Fail(error,
+                    "A block is larger than the game accepts (" + std::to_string(len) + " bytes)");
     b.Length = len;
     b.NextOfs = pos + 4 + len;
     return true;
@@ -188,8 +188,8 @@ bool JpegFileSize(std::FILE* f, int64_t fileSize, int32_t& w, int32_t& h)
         const int len = b[0] << 8 | b[1];
         if (len < 2)
             return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             uint8_t sof[5];
             if (len < 7 || !ReadExact(f, sof, sizeof sof))
@@ -329,8 +329,8 @@ uint8_t ScrambleBytes(uint8_t* data, size_t n, uint8_t key, bool rotate)
     return key;
 }
 
-bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate,
-               const std::string& target, int64_t maxLength, TBlockInfo* info, std::string* error)
+bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, const std::string& target,
+               int64_t maxLength, TBlockInfo* info, std::string* error)
 {
     TBlockInfo b;
     if (!ReadBlockLength(f, fileSize, maxLength, b, error))
@@ -474,8 +474,8 @@ bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* e
 {
     if (c.Code.size() > static_cast<size_t>(JIG_CODE_MAX))
         return Fail(error, "The code may have at most 9 characters");
-    const uint64_t total = JIG_HEADER_SIZE + 12 + uint64_t{c.Thumb.size()} + c.Info.size() +
-                           c.Picture.size();
+    const uint64_t total =
+        JIG_HEADER_SIZE + 12 + uint64_t{c.Thumb.size()} + c.Info.size() + c.Picture.size();
     if (total > static_cast<uint64_t>(JIG_MAX_FILE_SIZE))
         return Fail(error, "The jigsaw file would be larger than 2 GB");
     std::vector<uint8_t> bytes;
@@ -493,11 +493,10 @@ bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* e
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string* error)
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
-    const std::string tmp = path + ".~" + std::to_string(::getpid()) + "-" +
-                            std::to_string(tempCounter++) + ".part";
+    const std::string tmp =
+        path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".part";
     TFilePtr f(std::fopen(tmp.c_str(), "wb"));
     if (!f)
         return Fail(error, "Cannot write " + path);

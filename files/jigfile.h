@@ -82,9 +82,8 @@ struct TBlockInfo {
 // or replaced). fileSize is f's size: a block reaching past it, a negative
 // length or one above maxLength is refused before anything is written.
 // Leaves f just after the block on success.
-bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate,
-               const std::string& target, int64_t maxLength, TBlockInfo* info,
-               std::string* error);
+bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, const std::string& target,
+               int64_t maxLength, TBlockInfo* info, std::string* error);
 // The same into memory, for small blocks (thumbnails, texts).
 bool ReadBlockMemory(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, size_t maxLength,
                      std::vector<uint8_t>& out, TBlockInfo* info, std::string* error);

@@ -138,8 +138,8 @@ void ScaleToMaxSide(int32_t w, int32_t h, int32_t maxSide, int32_t& sw, int32_t&
         return;
     const int64_t longer = std::max(w, h);
     auto scaled = [&](int64_t side) {
-        return static_cast<int32_t>(std::max<int64_t>(1, (2 * side * maxSide + longer) /
-                                                             (2 * longer)));
+        return static_cast<int32_t>(
+            std::max<int64_t>(1, (2 * side * maxSide + longer) / (2 * longer)));
     };
     sw = w >= h ? maxSide : scaled(w);
     sh = w >= h ? scaled(h) : maxSide;
@@ -179,8 +179,7 @@ void ShrinkInto(TMyBmp& d, const TMyBmp& s)
     }
 }
 
-bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out,
-                std::string* error)
+bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, std::string* error)
 {
     if (picture.width <= 0 || picture.height <= 0 || picture.bytesPerPixel < 3)
         return Fail(error, "there is no picture");
@@ -191,13 +190,12 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out,
     ScaleToMaxSide(picture.width, picture.height, o.MaxSide, w, h);
     if (w < JIG_MIN_SIDE || h < JIG_MIN_SIDE)
         return Fail(error, "the picture is too small: " + SizeText(w, h) +
-                               "; the game needs at least " +
-                               SizeText(JIG_MIN_SIDE, JIG_MIN_SIDE) + " pixels");
+                               "; the game needs at least " + SizeText(JIG_MIN_SIDE, JIG_MIN_SIDE) +
+                               " pixels");
     if (w > JIG_MAX_SIDE || h > JIG_MAX_SIDE || int64_t{w} * h > PICTURE_MAX_PIXELS)
         return Fail(error, "the picture is too large: " + SizeText(w, h) + "; the game plays " +
                                "sides up to " + std::to_string(JIG_MAX_SIDE) + " and up to " +
-                               std::to_string(PICTURE_MAX_PIXELS) +
-                               " pixels (try --max-side)");
+                               std::to_string(PICTURE_MAX_PIXELS) + " pixels (try --max-side)");
 
     TMyBmp scaled;
     const TMyBmp* stored = &picture;

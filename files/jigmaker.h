@@ -18,10 +18,10 @@ inline constexpr int32_t JIG_THUMB_MAX_H = 135;
 inline constexpr int JIG_DEFAULT_QUALITY = 88;
 
 struct TJigMakeOptions {
-    std::string Info;      // UTF-8; stored with a UTF-8 byte-order mark
-    std::string Code;      // the counted string, at most 9 bytes
-    bool StoreBmp = false; // the picture as a 24-bit BMP instead of a JPEG
-    int32_t MaxSide = 0;   // above 0: the longer side is scaled down to at most this
+    std::string Info;                  // UTF-8; stored with a UTF-8 byte-order mark
+    std::string Code;                  // the counted string, at most 9 bytes
+    bool StoreBmp = false;             // the picture as a 24-bit BMP instead of a JPEG
+    int32_t MaxSide = 0;               // above 0: the longer side is scaled down to at most this
     int Quality = JIG_DEFAULT_QUALITY; // JPEG quality of picture and thumbnail
 };
 
@@ -52,8 +52,7 @@ void ShrinkInto(TMyBmp& d, const TMyBmp& s);
 
 // A jigsaw file from a picture. Refuses, with a message, a picture smaller
 // than JIG_MIN_SIDE or larger than the game plays (after MaxSide scaling).
-bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out,
-                std::string* error);
+bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, std::string* error);
 // The same from a picture file; an empty Info becomes the file's name
 // without folder and extension.
 bool MakeJigsawFromFile(const std::string& picturePath, const TJigMakeOptions& o, TJigMade& out,

@@ -1,13 +1,13 @@
 // The jigsaw file reader: any file reads in all three modes without a fault,
 // or is refused with a message and leaves the dialog's parameters as they were.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/game.h"
 #include "files/jigfile.h"

@@ -327,8 +327,8 @@ TEST_F(JigFiles, BadBlockLengthsAreRefused)
                 ok = ReadBlock(f, int64_t(c.file.size()), 0x5A, true, out, c.maxLength, nullptr,
                                &error);
             else if (target == 1)
-                ok = ReadBlockMemory(f, int64_t(c.file.size()), 0x5A, true,
-                                     size_t(c.maxLength), mem, nullptr, &error);
+                ok = ReadBlockMemory(f, int64_t(c.file.size()), 0x5A, true, size_t(c.maxLength),
+                                     mem, nullptr, &error);
             else if (c.maxLength >= 10)
                 ok = SkipBlock(f, int64_t(c.file.size()), nullptr, &error);
             else
@@ -412,8 +412,8 @@ TEST_F(JigFiles, HeaderAndThumbnailCases)
         const char* name;
         Bytes file;
         bool ok;
-        int32_t jigCode;          // when ok
-        bool thumbDecodeFailed;   // when not ok
+        int32_t jigCode;        // when ok
+        bool thumbDecodeFailed; // when not ok
     };
     const Case cases[] = {
         {"good", good, true, 'b', false},
@@ -478,11 +478,8 @@ TEST_F(JigFiles, FileNamesAndMissingFiles)
         bool ok;
     };
     const Case cases[] = {
-        {"upper.VLR", true},
-        {"picture.jpg", false},
-        {"noext", false},
-        {"missing.vlr", false},
-        {"folder.vlr", false},
+        {"upper.VLR", true},    {"picture.jpg", false}, {"noext", false},
+        {"missing.vlr", false}, {"folder.vlr", false},
     };
     for (const Case& c : cases) {
         for (TJigReadMode mode : {JIG_EXAMINE, JIG_THUMB_ONLY, JIG_OPEN}) {
@@ -508,8 +505,7 @@ TEST_F(JigFiles, OpenReadsInfoAndPicture)
     const Case cases[] = {
         {"UTF-8 with mark", Text("\xEF\xBB\xBFK\xC3\xA4se\r\nzwei"), "K\xC3\xA4se\r\nzwei",
          Jpeg(Pattern(100, 80)), 100, 80},
-        {"UTF-8 without mark", Text("Caf\xC3\xA9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100,
-         80},
+        {"UTF-8 without mark", Text("Caf\xC3\xA9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100, 80},
         {"8-bit text", Text("Caf\xE9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100, 80},
         {"UTF-16 LE", Bytes{0xFF, 0xFE, 'H', 0, 'i', 0, 0xAC, 0x20}, "Hi\xE2\x82\xAC",
          Jpeg(Pattern(100, 80)), 100, 80},
@@ -654,7 +650,7 @@ TEST_F(JigFiles, MakerRoundTrip)
         const char* name;
         bool storeBmp;
         int32_t maxSide;
-        int32_t w, h;          // as stored
+        int32_t w, h; // as stored
         int32_t thumbW, thumbH;
     };
     const Case cases[] = {
@@ -768,9 +764,9 @@ TEST(JigMaker, SizesAndShrinking)
         int32_t w, h, tw, th;
     };
     const SizeCase thumbs[] = {
-        {180, 135, 180, 135}, {100, 50, 100, 50},  {1600, 1000, 180, 112},
+        {180, 135, 180, 135},  {100, 50, 100, 50},   {1600, 1000, 180, 112},
         {1000, 1600, 84, 135}, {400, 300, 180, 135}, {400, 100, 180, 45},
-        {181, 135, 180, 134}, {5000, 10, 180, 1},   {10, 5000, 1, 135},
+        {181, 135, 180, 134},  {5000, 10, 180, 1},   {10, 5000, 1, 135},
     };
     for (const SizeCase& c : thumbs) {
         int32_t tw = 0, th = 0;
@@ -901,8 +897,7 @@ TEST_F(JigFiles, StartUpFindsTheShippedJigsaws)
             unsetenv(name.c_str());
     }
 
-    EXPECT_TRUE(fs::is_regular_file(fs::path(dataDir) / "jigsaws" / "distjiglist.txt"))
-        << dataDir;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(dataDir) / "jigsaws" / "distjiglist.txt")) << dataDir;
     ASSERT_GE(game.Files.DistJigNum, 10);
     ASSERT_GE(game.Files.JigListNum, 1);
     game.Files.sTempBmp = g.Files.sTempBmp;

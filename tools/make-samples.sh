@@ -55,7 +55,8 @@ for photo in "${files[@]}"; do
   licence=$(cell "$file" 4)
   [ -n "$title" ] && [ -n "$author" ] && [ -n "$licence" ] ||
     die "$file has no title, author and licence in $credits"
-  name=$(printf '%s' "$title" | tr '[:upper:]' '[:lower:]' | sed -E 's/[^a-z0-9]+/-/g; s/^-//; s/-$//')
+  name=$(printf '%s' "$title" | tr '[:upper:]' '[:lower:]' |
+         sed -E 's/[^a-z0-9]+/-/g; s/^-//; s/-$//')
   [ -n "$name" ] || die "$file: no name can be made from the title '$title'"
   for n in "${names[@]}"; do
     [ "$n" != "$name" ] || die "two photos are named $name"

@@ -111,8 +111,8 @@ int ParseArgs(int argc, char** argv, TOptions& o)
             if (!next)
                 return BadArgs(a + " needs a value");
             if (!ParseInt(next, low, high, n))
-                return BadArgs(a + " must be a whole number from " + std::to_string(low) +
-                               " to " + std::to_string(high) + ", not '" + next + "'");
+                return BadArgs(a + " must be a whole number from " + std::to_string(low) + " to " +
+                               std::to_string(high) + ", not '" + next + "'");
             ++i;
             (side ? o.make.MaxSide : o.make.Quality) = static_cast<int32_t>(n);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
         return EXIT_REFUSED;
     }
     std::printf("%s: %d x %d picture (%s), %d x %d thumbnail, %zu bytes\n", o.out.c_str(),
-                made.Width, made.Height, o.make.StoreBmp ? "BMP" : "JPEG", made.ThumbW,
-                made.ThumbH, made.File.size());
+                made.Width, made.Height, o.make.StoreBmp ? "BMP" : "JPEG", made.ThumbW, made.ThumbH,
+                made.File.size());
     return 0;
 }
