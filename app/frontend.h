@@ -72,6 +72,19 @@ public:
     virtual void ShowMenu() {}
     // A menu command the core does not run itself (files, options, help...).
     virtual void MenuCommand(int /*item*/) {}
+    // The open dialog in open mode or, with saveMode, in save mode, starting
+    // at path (its folder and file name; empty for none). On OK returns true
+    // with the chosen file in path.
+    virtual bool ShowOpenDialog(bool /*saveMode*/, std::string& /*path*/) { return false; }
+    // The seed panel's text of the open dialog that last returned OK: empty
+    // when the panel was hidden or empty.
+    virtual std::string OpenDialogSeedText() { return {}; }
+    // A saved game (file name without folder) has a new thumbnail: the open
+    // dialog's lists refresh its entry.
+    virtual void ThumbChanged(const std::string& /*fileName*/) {}
+    // The save dialog of the solved image, starting with path; on OK returns
+    // true with the chosen file in path.
+    virtual bool AskSaveImagePath(std::string& /*path*/) { return false; }
 };
 
 // A front end that shows nothing and answers every question with its default:

@@ -18,6 +18,7 @@
 #include "cutting/rotate.h"
 #include "cutting/shapes.h"
 #include "files/jigfile.h"
+#include "files/savegame.h"
 #include "platform/collate.h"
 #include "play/commands.h"
 #include "play/draw.h"
@@ -55,6 +56,20 @@ double NowDays()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count() / 86400.0;
+}
+
+// The window holding every piece, or WIN_NONE when they are spread over
+// several.
+int32_t OnlyWindowOfPieces(const TGame& g)
+{
+    const int32_t n = PieceCount(g);
+    if (n == 0)
+        return WIN_NONE;
+    const int32_t w = g.Pieces[0].window;
+    for (int32_t i = 1; i < n; ++i)
+        if (g.Pieces[static_cast<size_t>(i)].window != w)
+            return WIN_NONE;
+    return w;
 }
 
 void FailOpen(TGame& g, const std::string& error)
@@ -255,27 +270,58 @@ bool StartGame(TGame& g, const std::string& path, const std::string& seedText)
 {
     TField& f = g.Field;
     const std::string ext = ExtensionOf(path);
-    for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w)
+    bool pocketShown[4] = {};
+    for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w) {
+        pocketShown[w - MW_POCKET0] = f.win[w].visible;
         if (f.win[w].visible)
             PocketShow(g, w, false);
+    }
     const bool thumbShown = f.win[MW_THUMB].visible;
     const bool glassShown = f.glass.win.visible;
     WinSetVisible(g, MW_THUMB, false);
     WinSetVisible(g, WIN_GLASS, false);
 
     int32_t first = MW_SIDE0;
+    const bool saved = ext == Lower(g.Files.sSolveExt);
     if (ext == Lower(g.Files.sJigExt)) {
         OpenJigsaw(g, path, seedText);
         if (!g.Files.bJigLoaded)
             return false;
+    } else if (saved) {
+        TSaveRead read;
+        if (!ReadSavedGame(g, path, SAVE_OPEN, read)) {
+            // The reader changed nothing: the game on the field goes on as
+            // it was, with its windows back.
+            ShowMsg(g, read.Error, MSG_OK | MSG_ICONERROR);
+            g.bBusy = false;
+            for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w)
+                if (pocketShown[w - MW_POCKET0]) {
+                    WinSetVisible(g, w, true);
+                    PocketUpdate(g, w);
+                }
+            WinSetVisible(g, MW_THUMB, thumbShown);
+            WinSetVisible(g, WIN_GLASS, glassShown);
+            RequestFullRedraw(g);
+            return false;
+        }
+        for (int32_t w = MW_SIDE0; w <= MW_POCKET3; ++w)
+            KeepJigsOnField(g, w, false);
+        first = OnlyWindowOfPieces(g);
+        if (first != MW_SIDE1)
+            first = MW_SIDE0;
     } else {
-        // Saved games are opened by the saved-game reader.
         return false;
     }
 
     SortPieces(g, false);
     AddRecent(g, path);
     BeginPlay(g, first);
+    if (saved) {
+        // A game autosaved in the middle of a selection keeps it.
+        const int32_t n = PieceCount(g);
+        for (int32_t i = 0; i < n && !f.hasSelection; ++i)
+            f.hasSelection = g.Pieces[static_cast<size_t>(i)].selected;
+    }
     if (thumbShown) {
         WinMoveTo(f.win[MW_THUMB], 0, 0);
         WinSetVisible(g, MW_THUMB, true);

@@ -244,8 +244,8 @@ struct TCorners {
 
 const char* CutStageName(int32_t stage)
 {
-    static const char* const names[CUT_STAGE_COUNT] = {
-        "setup", "cells", "figures", "draw", "fill", "extent", "despeckle", "finish"};
+    static const char* const names[CUT_STAGE_COUNT] = {"setup", "cells",  "figures",   "draw",
+                                                       "fill",  "extent", "despeckle", "finish"};
     return stage >= 0 && stage < CUT_STAGE_COUNT ? names[stage] : "";
 }
 
@@ -623,6 +623,175 @@ int32_t MendStrays(const JIG_P& p, TMyBmp& map)
     return changed;
 }
 
+// A piece beside a figure fills the figure cell up to the figure's outline,
+// which a concave figure draws deep into the cell, beyond the piece's edges:
+// its rectangle takes in the figure's, so that the region codes are kept
+// apart over all the ground it may cover.
+void ReachIntoFigures(TGame& g, const TVoronoi& v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        if (t.figure)
+            continue;
+        const SITE_P& s = v.Sites[static_cast<size_t>(i)];
+        for (int32_t k = 0; k < s.edgeCount; ++k) {
+            const EDGE_P& e = s.edges[k];
+            if (!e.valid)
+                continue;
+            for (int32_t f : {int32_t{e.neighbour}, int32_t{e.figureA}, int32_t{e.figureB}})
+                if (f >= 0 && f < n && g.Pieces[static_cast<size_t>(f)].figure)
+                    GrowPiece(t, PieceRect(g.Pieces[static_cast<size_t>(f)], 1));
+        }
+    }
+}
+
+// Runs of one colour in the rows of a rectangle, joined into 8-connected
+// regions.
+struct TColourRun {
+    int32_t y, x0, x1;
+};
+
+int32_t RootOf(std::vector<int32_t>& parent, int32_t a)
+{
+    while (parent[static_cast<size_t>(a)] != a) {
+        parent[static_cast<size_t>(a)] =
+            parent[static_cast<size_t>(parent[static_cast<size_t>(a)])];
+        a = parent[static_cast<size_t>(a)];
+    }
+    return a;
+}
+
+// The figure style leaves more small white pockets than the others (between
+// a figure's outline and the lines that meet it); the pocket a piece is
+// given can hang on to it by a pixel that despeckling then takes, leaving a
+// bit of the piece apart from the rest. Such a bit (every part but the
+// largest) goes to the piece it borders most. Rectangles must be the exact
+// bounds; those of the pieces changed are made so again. Returns the pixels
+// recoloured.
+int32_t MendSplitPieces(TGame& g, TMyBmp& map, int32_t n)
+{
+    const JIG_P& p = g.CurJigP;
+    std::vector<TColourRun> runs;
+    std::vector<int32_t> rowStart, parent, size;
+    std::vector<TMyRect> changed;
+    int32_t recoloured = 0;
+    auto isPiece = [](int32_t c) { return (c & 0xFFFF) == 128; };
+    for (int32_t i = 0; i < n; ++i) {
+        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const int32_t colour = PieceColour(t.regionCode);
+        const int32_t l = t.pieceLeft, top = t.pieceTop, h = t.pieceHeight;
+        if (t.pieceWidth <= 0 || h <= 0)
+            continue;
+        runs.clear();
+        rowStart.assign(static_cast<size_t>(h) + 1, 0);
+        for (int32_t y = 0; y < h; ++y) {
+            rowStart[static_cast<size_t>(y)] = static_cast<int32_t>(runs.size());
+            const uint8_t* px = BmpPixelPtr(map, l, top + y);
+            for (int32_t x = 0; x < t.pieceWidth;) {
+                if (Pixel(px + 3 * x) != colour) {
+                    ++x;
+                    continue;
+                }
+                const int32_t x0 = x;
+                while (x < t.pieceWidth && Pixel(px + 3 * x) == colour)
+                    ++x;
+                runs.push_back({y, x0, x - 1});
+            }
+        }
+        rowStart[static_cast<size_t>(h)] = static_cast<int32_t>(runs.size());
+        parent.resize(runs.size());
+        for (size_t k = 0; k < runs.size(); ++k)
+            parent[k] = static_cast<int32_t>(k);
+        int32_t regions = static_cast<int32_t>(runs.size());
+        for (int32_t y = 1; y < h; ++y)
+            for (int32_t a = rowStart[static_cast<size_t>(y)];
+                 a < rowStart[static_cast<size_t>(y) + 1]; ++a)
+                for (int32_t b = rowStart[static_cast<size_t>(y) - 1];
+                     b < rowStart[static_cast<size_t>(y)]; ++b) {
+                    const TColourRun& ra = runs[static_cast<size_t>(a)];
+                    const TColourRun& rb = runs[static_cast<size_t>(b)];
+                    if (rb.x0 > ra.x1 + 1 || rb.x1 < ra.x0 - 1)
+                        continue;
+                    const int32_t u = RootOf(parent, a), v = RootOf(parent, b);
+                    if (u != v) {
+                        parent[static_cast<size_t>(std::max(u, v))] = std::min(u, v);
+                        --regions;
+                    }
+                }
+        if (regions <= 1)
+            continue;
+        size.assign(runs.size(), 0);
+        for (size_t k = 0; k < runs.size(); ++k)
+            size[static_cast<size_t>(RootOf(parent, static_cast<int32_t>(k)))] +=
+                runs[k].x1 - runs[k].x0 + 1;
+        int32_t keep = 0;
+        for (size_t k = 0; k < runs.size(); ++k)
+            if (size[k] > size[static_cast<size_t>(keep)])
+                keep = static_cast<int32_t>(k);
+        for (size_t root = 0; root < runs.size(); ++root) {
+            if (parent[root] != static_cast<int32_t>(root) || static_cast<int32_t>(root) == keep)
+                continue;
+            // The colour the part borders most, side by side.
+            std::vector<std::pair<int32_t, int32_t>> votes;
+            TMyRect box;
+            RectClear(box);
+            for (size_t k = 0; k < runs.size(); ++k) {
+                if (RootOf(parent, static_cast<int32_t>(k)) != static_cast<int32_t>(root))
+                    continue;
+                const TColourRun& r = runs[k];
+                const int32_t y = top + r.y;
+                RectUnion(box, l + r.x0, y, l + r.x1, y);
+                for (int32_t x = l + r.x0; x <= l + r.x1; ++x) {
+                    const TPoint around[4] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                    for (const TPoint& q : around) {
+                        if (q.x < 0 || q.y < 0 || q.x >= p.ImageW || q.y >= p.ImageH)
+                            continue;
+                        const int32_t c = BmpGetPixel(map, q.x, q.y);
+                        if (c == colour || !isPiece(c))
+                            continue;
+                        auto it = std::find_if(votes.begin(), votes.end(),
+                                               [c](const auto& v) { return v.first == c; });
+                        if (it == votes.end())
+                            votes.emplace_back(c, 1);
+                        else
+                            ++it->second;
+                    }
+                }
+            }
+            if (votes.empty())
+                continue;
+            const auto best =
+                std::max_element(votes.begin(), votes.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+            for (size_t k = 0; k < runs.size(); ++k) {
+                if (RootOf(parent, static_cast<int32_t>(k)) != static_cast<int32_t>(root))
+                    continue;
+                const TColourRun& r = runs[k];
+                uint8_t* px = BmpPixelPtr(map, l + r.x0, top + r.y);
+                for (int32_t x = r.x0; x <= r.x1; ++x, px += 3) {
+                    PutPixel(px, best->first);
+                    ++recoloured;
+                }
+            }
+            changed.push_back(box);
+        }
+    }
+    if (changed.empty())
+        return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TMyRect r = PieceRect(t, 1);
+        if (std::none_of(changed.begin(), changed.end(),
+                         [&r](const TMyRect& c) { return RectIntersect(r, c, nullptr); }))
+            continue;
+        TMyRect bounds;
+        if (ExactBounds(map, p.ImageW, p.ImageH, PieceRect(t, 0), PieceColour(t.regionCode),
+                        bounds))
+            SetPieceRect(t, bounds);
+    }
+    return recoloured;
+}
+
 struct TAttempt {
     int32_t errors = 0;
     int32_t errorIndex = -1, errorX = 0, errorY = 0;
@@ -807,12 +976,14 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
     const int32_t frameColour = PieceColour(FRAME_REGION_CODE);
     const bool border = p.BorderStyle == 1;
     TAttempt a;
-    // Three attempts; when the edges could not be fitted around the figures
-    // in any of them, a fourth one cuts without figures, so that the game
-    // gets a whole cut rather than a map holding nothing but figures.
+    // Three attempts. When the third one with figures failed too (its edges
+    // could not be fitted around the figures, or a piece could not be
+    // filled beside them), a fourth one cuts without figures: the game gets
+    // a whole cut rather than a map holding nothing but figures or pieces
+    // left unfilled.
     for (int32_t attempt = 0; attempt <= ARTISTIC_ATTEMPTS; ++attempt) {
         if (attempt == ARTISTIC_ATTEMPTS) {
-            if (a.adapt == ADAPT_OK)
+            if (!useFigures || (a.adapt == ADAPT_OK && a.errors == 0))
                 break;
             useFigures = false;
             cs.figuresDropped = true;
@@ -846,6 +1017,7 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
                 continue;
             }
             // The ordinary pieces now reach into the figure cells.
+            ReachIntoFigures(g, v, p.TileNum);
             cs.recoded += SeparateRegionCodes(g, v, p.TileNum, true);
         }
 
@@ -861,6 +1033,8 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
         }
         clock.Lap(CUT_STAGE_DRAW);
         FillCells(g, v, map, a);
+        if (useFigures && a.errors > 0)
+            ++cs.figureFillFailures;
         clock.Lap(CUT_STAGE_FILL);
         if (a.errors == 0)
             break;
@@ -904,6 +1078,8 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
                         bounds))
             SetPieceRect(t, bounds);
     }
+    if (p.ShapeStyle == 3)
+        cs.despeckled += MendSplitPieces(g, map, n);
     clock.Lap(CUT_STAGE_EXTENT);
 
     if (border)

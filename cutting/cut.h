@@ -60,12 +60,13 @@ struct TCutStats {
     int32_t holesFilled = 0; // white regions given to a piece
     int32_t despeckled = 0;  // pixels Despeckle recoloured
     // Style 3.
-    bool figureData = false;     // figure data loaded
-    int32_t figures = 0;         // figure pieces in the attempt kept
-    int32_t adaptFailures = 0;   // attempts ended by the edge adaptation,
-    int32_t adaptNoFigure = 0;   // with result 100
-    int32_t adaptNoOutline = 0;  // and with result 101
-    bool figuresDropped = false; // no attempt adapted its edges: cut without figures
+    bool figureData = false;        // figure data loaded
+    int32_t figures = 0;            // figure pieces in the attempt kept
+    int32_t adaptFailures = 0;      // attempts ended by the edge adaptation,
+    int32_t adaptNoFigure = 0;      // with result 100
+    int32_t adaptNoOutline = 0;     // and with result 101
+    int32_t figureFillFailures = 0; // attempts with figures ended by a fill error
+    bool figuresDropped = false;    // three attempts with figures failed: cut without them
     double seconds[CUT_STAGE_COUNT] = {};
 };
 
@@ -77,8 +78,9 @@ TCutResult CutGrid(TGame& g, TCutStats* stats = nullptr);
 // three attempts. Style 3 replaces some cells by figure pieces drawn from
 // g.Files.sPicDat (cutting/figures.h); without usable figure data (no file
 // configured, missing, unreadable or invalid: the last three with a
-// message) it cuts every cell as an ordinary piece, and when no attempt
-// could fit the edges around its figures, a fourth attempt does so too.
+// message) it cuts every cell as an ordinary piece, and when none of the
+// three attempts with figures succeeded (edges not fitted around the
+// figures, or a piece not filled), a fourth attempt does so too.
 TCutResult CutArtistic(TGame& g, TCutStats* stats = nullptr);
 
 // CutArtistic for styles below 4, CutGrid otherwise.

@@ -126,15 +126,15 @@ int32_t FigHeight(const TMetafile& mf)
 namespace {
 
 // Bounds of w x h pixels and the frame of the same size in hundredths of a
-// millimetre on the drawing's reference device (kept when the header gives
-// no usable device).
+// millimetre on the drawing's reference device, both inclusive (the frame
+// is kept when the header gives no usable device).
 void SetSize(TMetafile& mf, int32_t w, int32_t h)
 {
     MetaSetBounds(mf, {0, 0, w - 1, h - 1});
     int32_t px, py, mmx, mmy;
     MetaDeviceSize(mf, px, py, mmx, mmy);
     if (px > 0 && py > 0 && mmx > 0 && mmy > 0)
-        MetaSetFrame(mf, {0, 0, Round(100.0 * w * mmx / px), Round(100.0 * h * mmy / py)});
+        MetaSetFrame(mf, {0, 0, Round(100.0 * w * mmx / px) - 1, Round(100.0 * h * mmy / py) - 1});
 }
 
 } // namespace
@@ -232,7 +232,8 @@ bool WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TMyRect& win
     const int64_t dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
     const int64_t n = std::llabs(dMajor), m = std::llabs(dMinor);
     const int64_t sMajor = dMajor < 0 ? -1 : 1, sMinor = dMinor < 0 ? -1 : 1;
-    const int64_t lo = xMajor ? window.Left : window.Top, hi = xMajor ? window.Right : window.Bottom;
+    const int64_t lo = xMajor ? window.Left : window.Top,
+                  hi = xMajor ? window.Right : window.Bottom;
     const int64_t mlo = xMajor ? window.Top : window.Left,
                   mhi = xMajor ? window.Bottom : window.Right;
     if (RectIsEmpty(window))
@@ -295,86 +296,134 @@ class TCoverCanvas : public IMetaCanvas {
     TCover& c_;
 };
 
-// A figure is one solid region: stray bits (a thin part the scale wore
-// through) are dropped and enclosed gaps filled. Returns the pixels kept.
-int32_t Solidify(TCover& c, std::vector<int32_t>& stack, std::vector<int32_t>& label)
+// Runs of one row of a figure's cover, for labelling its regions.
+struct TRun {
+    int32_t y, x0, x1;
+};
+
+int32_t Find(std::vector<int32_t>& parent, int32_t a)
 {
-    const int32_t w = c.w, h = c.h, n = w * h;
-    label.assign(size_t(n), 0);
-    int32_t best = 0, bestSize = 0, next = 0;
-    for (int32_t start = 0; start < n; ++start) {
-        if (!c.on[size_t(start)] || label[size_t(start)])
-            continue;
-        const int32_t id = ++next;
-        int32_t size = 0;
-        stack.assign(1, start);
-        label[size_t(start)] = id;
-        while (!stack.empty()) {
-            const int32_t at = stack.back();
-            stack.pop_back();
-            ++size;
-            const int32_t x = at % w, y = at / w;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                        continue;
-                    const int32_t k = ny * w + nx;
-                    if (c.on[size_t(k)] && !label[size_t(k)]) {
-                        label[size_t(k)] = id;
-                        stack.push_back(k);
-                    }
-                }
-        }
-        if (size > bestSize) {
-            bestSize = size;
-            best = id;
-        }
+    while (parent[size_t(a)] != a) {
+        parent[size_t(a)] = parent[size_t(parent[size_t(a)])];
+        a = parent[size_t(a)];
     }
-    if (bestSize == 0)
-        return 0;
-    // Outside: every pixel off the figure that a 4-connected path from the
-    // rectangle's edge reaches (marked -1).
-    for (int32_t k = 0; k < n; ++k)
-        c.on[size_t(k)] = label[size_t(k)] == best;
-    stack.clear();
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t x = k % w, y = k / w;
-        if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && !c.on[size_t(k)] &&
-            label[size_t(k)] != -1) {
-            label[size_t(k)] = -1;
-            stack.push_back(k);
-        }
-    }
-    while (!stack.empty()) {
-        const int32_t at = stack.back();
-        stack.pop_back();
-        const int32_t x = at % w, y = at / w;
-        const int32_t around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& q : around) {
-            if (q[0] < 0 || q[1] < 0 || q[0] >= w || q[1] >= h)
-                continue;
-            const int32_t k = q[1] * w + q[0];
-            if (!c.on[size_t(k)] && label[size_t(k)] != -1) {
-                label[size_t(k)] = -1;
-                stack.push_back(k);
+    return a;
+}
+
+// Labels runs: the runs of each row from rowStart[y], joined with the
+// overlapping runs of the row above (reach 1 for 8-connected regions, 0
+// for 4-connected ones). parent[] leads every run to its region's root.
+void JoinRuns(const std::vector<TRun>& runs, const std::vector<int32_t>& rowStart, int32_t h,
+              int32_t reach, std::vector<int32_t>& parent)
+{
+    parent.resize(runs.size());
+    for (size_t k = 0; k < runs.size(); ++k)
+        parent[k] = static_cast<int32_t>(k);
+    for (int32_t y = 1; y < h; ++y) {
+        int32_t b = rowStart[size_t(y - 1)];
+        const int32_t bEnd = rowStart[size_t(y)];
+        for (int32_t a = rowStart[size_t(y)]; a < rowStart[size_t(y) + 1]; ++a) {
+            const TRun& ra = runs[size_t(a)];
+            while (b < bEnd && runs[size_t(b)].x1 < ra.x0 - reach)
+                ++b;
+            for (int32_t k = b; k < bEnd && runs[size_t(k)].x0 <= ra.x1 + reach; ++k) {
+                const int32_t p = Find(parent, a), q = Find(parent, k);
+                if (p != q)
+                    parent[size_t(std::max(p, q))] = std::min(p, q);
             }
         }
     }
-    int32_t kept = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        if (label[size_t(k)] != -1)
-            c.on[size_t(k)] = 1;
-        kept += c.on[size_t(k)];
+}
+
+// Scratch space of Solidify, kept across figures.
+struct TSolidScratch {
+    std::vector<TRun> runs, gaps;
+    std::vector<int32_t> rowStart, gapStart, parent, size;
+};
+
+// A figure is one solid region: stray bits (a thin part the scale wore
+// through) are dropped, the largest 8-connected region stays, and the gaps
+// it encloses (white regions no 4-connected path leads out of) are filled.
+// Returns the pixels kept.
+int32_t Solidify(TCover& c, TSolidScratch& s)
+{
+    const int32_t w = c.w, h = c.h;
+    s.runs.clear();
+    s.rowStart.assign(size_t(h) + 1, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        s.rowStart[size_t(y)] = static_cast<int32_t>(s.runs.size());
+        const uint8_t* row = c.on.data() + size_t(y) * w;
+        for (int32_t x = 0; x < w;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int32_t x0 = x;
+            while (x < w && row[x])
+                ++x;
+            s.runs.push_back({y, x0, x - 1});
+        }
     }
+    s.rowStart[size_t(h)] = static_cast<int32_t>(s.runs.size());
+    if (s.runs.empty())
+        return 0;
+    JoinRuns(s.runs, s.rowStart, h, 1, s.parent);
+    s.size.assign(s.runs.size(), 0);
+    int32_t best = -1;
+    for (size_t k = 0; k < s.runs.size(); ++k) {
+        const int32_t root = Find(s.parent, static_cast<int32_t>(k));
+        s.size[size_t(root)] += s.runs[k].x1 - s.runs[k].x0 + 1;
+    }
+    for (size_t k = 0; k < s.runs.size(); ++k)
+        if (s.parent[k] == static_cast<int32_t>(k) &&
+            (best < 0 || s.size[k] > s.size[size_t(best)]))
+            best = static_cast<int32_t>(k);
+    // The gaps between the kept runs of each row, then which of them an
+    // edge of the rectangle can be reached from.
+    std::fill(c.on.begin(), c.on.end(), uint8_t{0});
+    s.gaps.clear();
+    s.gapStart.assign(size_t(h) + 1, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        s.gapStart[size_t(y)] = static_cast<int32_t>(s.gaps.size());
+        int32_t x = 0;
+        uint8_t* row = c.on.data() + size_t(y) * w;
+        for (int32_t k = s.rowStart[size_t(y)]; k < s.rowStart[size_t(y) + 1]; ++k) {
+            const TRun& r = s.runs[size_t(k)];
+            if (Find(s.parent, k) != best)
+                continue;
+            std::fill(row + r.x0, row + r.x1 + 1, uint8_t{1});
+            if (r.x0 > x)
+                s.gaps.push_back({y, x, r.x0 - 1});
+            x = r.x1 + 1;
+        }
+        if (x < w)
+            s.gaps.push_back({y, x, w - 1});
+    }
+    s.gapStart[size_t(h)] = static_cast<int32_t>(s.gaps.size());
+    JoinRuns(s.gaps, s.gapStart, h, 0, s.parent);
+    s.size.assign(s.gaps.size(), 0); // 1: the region reaches the edge
+    for (size_t k = 0; k < s.gaps.size(); ++k) {
+        const TRun& r = s.gaps[k];
+        if (r.y == 0 || r.y == h - 1 || r.x0 == 0 || r.x1 == w - 1)
+            s.size[size_t(Find(s.parent, static_cast<int32_t>(k)))] = 1;
+    }
+    int32_t kept = 0;
+    for (size_t k = 0; k < s.gaps.size(); ++k) {
+        const TRun& r = s.gaps[k];
+        if (!s.size[size_t(Find(s.parent, static_cast<int32_t>(k)))])
+            std::fill(c.on.data() + size_t(r.y) * w + r.x0,
+                      c.on.data() + size_t(r.y) * w + r.x1 + 1, uint8_t{1});
+    }
+    for (uint8_t v : c.on)
+        kept += v;
     return kept;
 }
 
 bool SameEnd(const EDGE_P& a, const EDGE_P& b)
 {
     auto eq = [](double x1, double y1, double x2, double y2) { return x1 == x2 && y1 == y2; };
-    return eq(a.x1, a.y1, b.x1, b.y1) || eq(a.x1, a.y1, b.x2, b.y2) ||
-           eq(a.x2, a.y2, b.x1, b.y1) || eq(a.x2, a.y2, b.x2, b.y2);
+    return eq(a.x1, a.y1, b.x1, b.y1) || eq(a.x1, a.y1, b.x2, b.y2) || eq(a.x2, a.y2, b.x1, b.y1) ||
+           eq(a.x2, a.y2, b.x2, b.y2);
 }
 
 // The spreading of the figure marks, one pass.
@@ -438,8 +487,9 @@ TVerdict Judge(const TGame& g, const TVoronoi& v, const TMyBmp& map, int32_t i, 
     const int32_t n = p.TileNum;
     for (int32_t y = 0; y < c.h; ++y) {
         const uint8_t* on = c.on.data() + size_t(y) * c.w;
-        for (int32_t x = 0; x < c.w; ++x)
-            if (on[x] && BmpGetPixel(map, c.left + x, c.top + y) != CUT_WHITE)
+        const uint8_t* px = BmpPixelPtr(map, c.left, c.top + y);
+        for (int32_t x = 0; x < c.w; ++x, px += 3)
+            if (on[x] && (px[0] & px[1] & px[2]) != 0xFF)
                 return FIG_OVER_FIGURE;
     }
     const int32_t row = i / p.TilePX, col = i % p.TilePX;
@@ -472,6 +522,27 @@ TVerdict Judge(const TGame& g, const TVoronoi& v, const TMyBmp& map, int32_t i, 
 
 } // namespace
 
+void FigureBox(int32_t nominalW, int32_t nominalH, int32_t rectW, int32_t rectH, int32_t& boxW,
+               int32_t& boxH, double& scale)
+{
+    boxW = boxH = 0;
+    scale = 0;
+    if (nominalW < 1 || nominalH < 1)
+        return;
+    int64_t bw = nominalW, bh = nominalH;
+    if (rectW < nominalW || rectH < nominalH) {
+        bw = int64_t{rectH} * nominalW / nominalH;
+        bh = rectH;
+        if (bw > rectW) {
+            bw = rectW;
+            bh = int64_t{rectW} * nominalH / nominalW;
+        }
+    }
+    boxW = std::max(Round(double(bw) * FIGURE_BOX_GROWTH), 0);
+    boxH = std::max(Round(double(bh) * FIGURE_BOX_GROWTH), 0);
+    scale = boxW > boxH ? double(boxW) / nominalW : double(boxH) / nominalH;
+}
+
 void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
 {
     TFigureStats local;
@@ -490,7 +561,7 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
 
     TMyRect area;
     RectSetLTRB(area, p.JigsL, p.JigsT, p.JigsR, p.JigsB);
-    std::vector<int32_t> stack, label;
+    TSolidScratch scratch;
     for (int32_t i = 0; i < n; ++i) {
         TILE_P& t = g.Pieces[size_t(i)];
         if (!t.figure || InRing(p, i))
@@ -498,20 +569,9 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
         ++fs.marked;
         const int32_t f = g.Rnd.Random(N);
         const FIGURE_ENTRY& entry = g.Figures.Entries[size_t(f)];
-        // The box: the nominal size, fitted into a smaller cell keeping the
-        // proportions, then grown.
-        int64_t bw = entry.width, bh = entry.height;
-        if (t.pieceWidth < entry.width || t.pieceHeight < entry.height) {
-            bw = int64_t{t.pieceHeight} * entry.width / entry.height;
-            bh = t.pieceHeight;
-            if (bw > t.pieceWidth) {
-                bw = t.pieceWidth;
-                bh = int64_t{t.pieceWidth} * entry.height / entry.width;
-            }
-        }
-        bw = Round(bw * FIGURE_BOX_GROWTH);
-        bh = Round(bh * FIGURE_BOX_GROWTH);
-        const double scale = bw > bh ? double(bw) / entry.width : double(bh) / entry.height;
+        int32_t bw, bh;
+        double scale;
+        FigureBox(entry.width, entry.height, t.pieceWidth, t.pieceHeight, bw, bh, scale);
         const int32_t angle = g.Rnd.Random(60) - 30;
         const bool flipH = entry.flipH ? g.Rnd.Random(2) == 1 : false;
         const bool flipV = entry.flipV ? g.Rnd.Random(2) == 1 : false;
@@ -550,7 +610,7 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
             target.colour = colour;
             TCoverCanvas canvas(cover);
             MetaPlay(work, target, canvas);
-            painted = Solidify(cover, stack, label) > 0;
+            painted = Solidify(cover, scratch) > 0;
         }
         const TVerdict verdict = painted ? Judge(g, v, map, i, cover) : FIG_FITS;
         if (!painted || verdict != FIG_FITS) {
@@ -560,7 +620,7 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
             t.pieceTop = cell.pieceTop;
             t.pieceWidth = cell.pieceWidth;
             t.pieceHeight = cell.pieceHeight;
-            ++(!painted                      ? fs.unplayable
+            ++(!painted                     ? fs.unplayable
                : verdict == FIG_OVER_FIGURE ? fs.overFigure
                : verdict == FIG_OVER_CENTRE ? fs.overCentre
                                             : fs.overEdge);
@@ -568,9 +628,13 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
         }
         for (int32_t y = 0; y < cover.h; ++y) {
             const uint8_t* on = cover.on.data() + size_t(y) * cover.w;
-            for (int32_t x = 0; x < cover.w; ++x)
-                if (on[x])
-                    BmpSetPixel(map, cover.left + x, cover.top + y, colour);
+            uint8_t* px = BmpPixelPtr(map, cover.left, cover.top + y);
+            for (int32_t x = 0; x < cover.w; ++x, px += 3)
+                if (on[x]) {
+                    px[0] = static_cast<uint8_t>(colour >> 16);
+                    px[1] = static_cast<uint8_t>(colour >> 8);
+                    px[2] = static_cast<uint8_t>(colour);
+                }
         }
         ++fs.placed;
     }
@@ -581,6 +645,10 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
 namespace {
 
 struct TAdapt {
+    TAdapt(TGame& game, TVoronoi& cells, const TMyBmp& cutMap, TAdaptStats& stats)
+        : g(game), v(cells), map(cutMap), st(stats)
+    {
+    }
     TGame& g;
     TVoronoi& v;
     const TMyBmp& map;
@@ -592,21 +660,68 @@ struct TAdapt {
     bool Ordinary(int32_t j) const { return j >= 0 && j < n && !g.Pieces[size_t(j)].figure; }
     bool White(int32_t x, int32_t y) const { return BmpGetPixel(map, x, y) == CUT_WHITE; }
 
+    // Per figure: the pixels of its rectangle grown by one that have an
+    // 8-neighbour of its colour, made when first asked for (the map holds
+    // the figures only and does not change while the edges adapt).
+    struct TTouch {
+        TMyRect box;
+        std::vector<uint8_t> near;
+    };
+    std::vector<int32_t> touchSlot; // per cell, -1 until made
+    std::vector<TTouch> touches;
+
+    const TTouch& TouchOf(int32_t f)
+    {
+        if (touchSlot.empty())
+            touchSlot.assign(size_t(n), -1);
+        if (touchSlot[size_t(f)] >= 0)
+            return touches[size_t(touchSlot[size_t(f)])];
+        touchSlot[size_t(f)] = static_cast<int32_t>(touches.size());
+        TTouch& t = touches.emplace_back();
+        const TILE_P& F = g.Pieces[size_t(f)];
+        TMyRect all;
+        RectSetLTWH(all, 0, 0, map.width, map.height);
+        if (!RectIntersect(PieceBox(F, 1), all, &t.box))
+            return t;
+        const int32_t w = t.box.Width, h = t.box.Height, colour = PieceColour(F.regionCode);
+        // Counts of the colour in each pixel's row of three, then in its
+        // square of nine, less the pixel itself.
+        std::vector<uint8_t> own(size_t(w) * h, 0), rows(size_t(w) * h, 0);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* px = BmpPixelPtr(map, t.box.Left, t.box.Top + y);
+            uint8_t* o = own.data() + size_t(y) * w;
+            for (int32_t x = 0; x < w; ++x, px += 3)
+                o[x] = (px[2] | px[1] << 8 | px[0] << 16) == colour;
+            uint8_t* r = rows.data() + size_t(y) * w;
+            for (int32_t x = 0; x < w; ++x)
+                r[x] = static_cast<uint8_t>(o[x] + (x > 0 ? o[x - 1] : 0) +
+                                            (x + 1 < w ? o[x + 1] : 0));
+        }
+        t.near.assign(size_t(w) * h, 0);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* o = own.data() + size_t(y) * w;
+            const uint8_t* r = rows.data() + size_t(y) * w;
+            const uint8_t* up = y > 0 ? r - w : nullptr;
+            const uint8_t* down = y + 1 < h ? r + w : nullptr;
+            uint8_t* nr = t.near.data() + size_t(y) * w;
+            for (int32_t x = 0; x < w; ++x)
+                nr[x] = r[x] + (up ? up[x] : 0) + (down ? down[x] : 0) - o[x] > 0;
+        }
+        return t;
+    }
+
     // The first pixel of the walk from a to b inside F's rectangle grown by
     // one that has an 8-neighbour of F's colour.
-    bool Hit(int32_t f, TPoint a, TPoint b, TPoint& hit) const
+    bool Hit(int32_t f, TPoint a, TPoint b, TPoint& hit)
     {
-        const TILE_P& t = g.Pieces[size_t(f)];
-        const int32_t colour = PieceColour(t.regionCode);
-        TMyRect box = PieceBox(t, 1);
-        return WalkLine(a.x, a.y, b.x, b.y, box, [&](int32_t x, int32_t y) {
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy) && BmpGetPixel(map, x + dx, y + dy) == colour) {
-                        hit = {x, y};
-                        return true;
-                    }
+        const TTouch& t = TouchOf(f);
+        if (t.near.empty())
             return false;
+        return WalkLine(a.x, a.y, b.x, b.y, t.box, [&](int32_t x, int32_t y) {
+            if (!t.near[size_t(y - t.box.Top) * t.box.Width + (x - t.box.Left)])
+                return false;
+            hit = {x, y};
+            return true;
         });
     }
 
@@ -705,20 +820,31 @@ void TAdapt::Bend(int32_t i, int32_t m, int32_t f)
     const TPoint p1{Round(e.x1), Round(e.y1)}, p2{Round(e.x2), Round(e.y2)};
     const TPoint fc{F.centreX, F.centreY};
     // The end toward F moves: the one nearer to where F's centre falls on
-    // the edge's line.
+    // the edge's line. An end already moved onto another figure stays,
+    // though: an edge running between two figures must meet both.
     const double ex = p2.x - p1.x, ey = p2.y - p1.y, len2 = ex * ex + ey * ey;
     const double along = len2 > 0 ? ((fc.x - p1.x) * ex + (fc.y - p1.y) * ey) / len2 : 1;
-    const bool second = along > 0.5;
+    bool second = along > 0.5;
+    const bool onA = e.figureA >= 0 && e.figureA != f, onB = e.figureB >= 0 && e.figureB != f;
+    if (onA != onB)
+        second = onA;
     const TPoint a = second ? p1 : p2;
     const int16_t keptFigure = second ? e.figureA : e.figureB;
     if (e.bent && (second ? e.figureB : e.figureA) == f)
         return; // done from the other cell
-    const TPoint lineEnd = second ? TPoint{Round(e.lineX2), Round(e.lineY2)}
-                                  : TPoint{Round(e.lineX1), Round(e.lineY1)};
+    TPoint lineEnd = second ? TPoint{Round(e.lineX2), Round(e.lineY2)}
+                            : TPoint{Round(e.lineX1), Round(e.lineY1)};
     double dx = lineEnd.x - a.x, dy = lineEnd.y - a.y;
     if (dx == 0 && dy == 0) {
         dx = (second ? p2.x : p1.x) - a.x;
         dy = (second ? p2.y : p1.y) - a.y;
+    }
+    if (dx == 0 && dy == 0) {
+        // An edge shrunk to a point (its first bend met a figure at once)
+        // has no direction left: it heads for F's centre.
+        dx = fc.x - a.x;
+        dy = fc.y - a.y;
+        lineEnd = RayEnd(a, dx, dy);
     }
     if (dx == 0 && dy == 0) {
         ++st.unbent;
@@ -758,8 +884,8 @@ void TAdapt::Bend(int32_t i, int32_t m, int32_t f)
     }
     // The nearest hit of the directions around the one found that keep
     // clear of both centres.
-    const int64_t firstDist = int64_t{hit.x - a.x} * (hit.x - a.x) +
-                              int64_t{hit.y - a.y} * (hit.y - a.y);
+    const int64_t firstDist =
+        int64_t{hit.x - a.x} * (hit.x - a.x) + int64_t{hit.y - a.y} * (hit.y - a.y);
     int64_t best = firstDist;
     for (int32_t deg = -20; deg <= 20; deg += 2) {
         double rx = fx, ry = fy;
@@ -875,8 +1001,8 @@ int32_t TAdapt::Crossing(int32_t i, int32_t k1, int32_t k2, bool& handled)
     // Each edge keeps its part away from the figure.
     for (EDGE_P* e : {&a, &b}) {
         const bool firstOnFigure = e->figureA == f;
-        const TPoint keep = firstOnFigure ? TPoint{Round(e->x2), Round(e->y2)}
-                                          : TPoint{Round(e->x1), Round(e->y1)};
+        const TPoint keep =
+            firstOnFigure ? TPoint{Round(e->x2), Round(e->y2)} : TPoint{Round(e->x1), Round(e->y1)};
         const int16_t keepFigure = firstOnFigure ? e->figureB : e->figureA;
         SetEnds(*e, keep, keepFigure, x, -1);
         CopyToTwin(*e);
@@ -1001,7 +1127,7 @@ int32_t AdaptEdges(TGame& g, TVoronoi& v, const TMyBmp& map, TAdaptStats* stats)
     TAdaptStats& st = stats ? *stats : local;
     st = TAdaptStats{};
     const JIG_P& p = g.CurJigP;
-    TAdapt ad{g, v, map, st, 0, TMyRect{}};
+    TAdapt ad(g, v, map, st);
     ad.n = p.TileNum;
     if (ad.n <= 0 || v.Sites.size() != size_t(ad.n))
         return ADAPT_OK;

@@ -32,7 +32,7 @@ inline constexpr double FIGURE_BOX_GROWTH = 1.2;
 
 // Failure codes of AdaptEdges.
 inline constexpr int32_t ADAPT_OK = 0;
-inline constexpr int32_t ADAPT_NO_FIGURE = 100; // no common figure or no free edge slot
+inline constexpr int32_t ADAPT_NO_FIGURE = 100;  // no common figure or no free edge slot
 inline constexpr int32_t ADAPT_NO_OUTLINE = 101; // a walk found no outline
 
 // One entry of the figure table (the file's 40-byte record).
@@ -90,14 +90,21 @@ void FigRecolour(TMetafile& mf, int32_t colour);
 
 // ----------------------------------------------------------------- cutting
 
+// A figure's box in a cell: its nominal size, fitted into the cell's piece
+// rectangle keeping the proportions when the rectangle is narrower or
+// lower, then grown by FIGURE_BOX_GROWTH; scale is the box's side over the
+// nominal side, taken along the longer side of the box.
+void FigureBox(int32_t nominalW, int32_t nominalH, int32_t rectW, int32_t rectH, int32_t& boxW,
+               int32_t& boxH, double& scale);
+
 struct TFigureStats {
-    int32_t marked = 0;      // figure cells after spreading
-    int32_t lost = 0;        // marks that found no free cell to move to
-    int32_t placed = 0;      // figures painted and kept
-    int32_t overCentre = 0;  // erased: over a neighbour's centre
-    int32_t overEdge = 0;    // erased: a neighbour's edge runs over it
-    int32_t overFigure = 0;  // erased: over another figure
-    int32_t unplayable = 0;  // erased: nothing painted (tiny cell, bad drawing)
+    int32_t marked = 0;     // figure cells after spreading
+    int32_t lost = 0;       // marks that found no free cell to move to
+    int32_t placed = 0;     // figures painted and kept
+    int32_t overCentre = 0; // erased: over a neighbour's centre
+    int32_t overEdge = 0;   // erased: a neighbour's edge runs over it
+    int32_t overFigure = 0; // erased: over another figure
+    int32_t unplayable = 0; // erased: nothing painted (tiny cell, bad drawing)
 };
 
 struct TAdaptStats {

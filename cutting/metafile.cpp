@@ -247,7 +247,10 @@ void MetaFillPolygons(const std::vector<std::vector<TMetaPoint>>& polygons, bool
     if (clipLeft > clipRight || clipTop > clipBottom)
         return;
     struct TEdge {
-        double x0, y0, slope; // x at y0, dx per dy
+        // Crossings are computed as x0 + (y - y0) * dx / dy, never with a
+        // rounded slope, so that a crossing exactly on a pixel centre is
+        // found exactly there.
+        double x0, y0, dx, dy;
         double top, bottom;
         int32_t dir;
     };
@@ -263,7 +266,8 @@ void MetaFillPolygons(const std::vector<std::vector<TMetaPoint>>& polygons, bool
             TEdge e;
             e.x0 = a.x;
             e.y0 = a.y;
-            e.slope = (b.x - a.x) / (b.y - a.y);
+            e.dx = b.x - a.x;
+            e.dy = b.y - a.y;
             e.top = std::min(a.y, b.y);
             e.bottom = std::max(a.y, b.y);
             e.dir = b.y > a.y ? 1 : -1;
@@ -300,7 +304,7 @@ void MetaFillPolygons(const std::vector<std::vector<TMetaPoint>>& polygons, bool
         cross.clear();
         for (size_t k : active) {
             const TEdge& e = edges[k];
-            cross.push_back({e.x0 + (yc - e.y0) * e.slope, e.dir});
+            cross.push_back({e.x0 + (yc - e.y0) * e.dx / e.dy, e.dir});
         }
         std::sort(cross.begin(), cross.end(), [](const TCross& a, const TCross& b) {
             return a.x < b.x || (a.x == b.x && a.dir < b.dir);
@@ -436,8 +440,8 @@ bool TPlayer::Grow(size_t points)
     return true;
 }
 
-bool TPlayer::AddBezier(std::vector<TMetaPoint>& to, TMetaPoint p0, TMetaPoint p1,
-                        TMetaPoint p2, TMetaPoint p3)
+bool TPlayer::AddBezier(std::vector<TMetaPoint>& to, TMetaPoint p0, TMetaPoint p1, TMetaPoint p2,
+                        TMetaPoint p3)
 {
     // Uniform steps; the chord error is at most 0.75 * d / n^2 for the
     // larger second difference d, kept under a twentieth of a pixel.
@@ -450,8 +454,8 @@ bool TPlayer::AddBezier(std::vector<TMetaPoint>& to, TMetaPoint p0, TMetaPoint p
     for (int32_t i = 1; i <= n; ++i) {
         const double t = double(i) / n, s = 1 - t;
         const double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, e = t * t * t;
-        to.push_back({a * p0.x + b * p1.x + c * p2.x + e * p3.x,
-                      a * p0.y + b * p1.y + c * p2.y + e * p3.y});
+        to.push_back(
+            {a * p0.x + b * p1.x + c * p2.x + e * p3.x, a * p0.y + b * p1.y + c * p2.y + e * p3.y});
     }
     return true;
 }
@@ -718,8 +722,8 @@ bool TPlayer::Record(const TMetaRecord& r)
         const TMetaPoint at = Map(GetI32(p + 8), GetI32(p + 12));
         const double x = std::floor(at.x), y = std::floor(at.y);
         if (x >= t_.clipLeft && x <= t_.clipRight && y >= t_.clipTop && y <= t_.clipBottom)
-            canvas_.Span(static_cast<int32_t>(y), static_cast<int32_t>(x),
-                         static_cast<int32_t>(x), Colour(GetI32(p + 16) & 0xFFFFFF));
+            canvas_.Span(static_cast<int32_t>(y), static_cast<int32_t>(x), static_cast<int32_t>(x),
+                         Colour(GetI32(p + 16) & 0xFFFFFF));
         return true;
     }
     case EMR_BEGINPATH:

@@ -20,13 +20,13 @@
 namespace {
 
 class TBusy {
-public:
+  public:
     explicit TBusy(TGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
     ~TBusy() { g_.bBusy = was_; }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;
 
-private:
+  private:
     TGame& g_;
     bool was_;
 };
@@ -86,8 +86,8 @@ std::vector<std::pair<int32_t, int32_t>> JigRuns(TGame& g)
     std::vector<std::pair<int32_t, int32_t>> runs;
     for (int32_t s = 0; s < n;) {
         int32_t e = s + 1;
-        while (e < n && g.Order[static_cast<size_t>(e)].group ==
-                            g.Order[static_cast<size_t>(s)].group)
+        while (e < n &&
+               g.Order[static_cast<size_t>(e)].group == g.Order[static_cast<size_t>(s)].group)
             ++e;
         runs.emplace_back(s, e);
         s = e;
@@ -137,13 +137,27 @@ void FinishCommand(TGame& g)
     Redraw(g);
 }
 
-// The centre of a Jig's box scales with the field.
+// Round(num / den) with halves to the even neighbour; den > 0.
+int64_t DivRoundEven(int64_t num, int64_t den)
+{
+    int64_t q = num / den, r = num % den;
+    if (r < 0) {
+        --q;
+        r += den;
+    }
+    if (2 * r > den || (2 * r == den && (q & 1) != 0))
+        ++q;
+    return q;
+}
+
+// The centre c = (lo + hi) / 2 of a Jig's box scales with the field: it
+// moves by Round(new * c / old - c), worked out exactly as
+// (lo + hi) * (new - old) / (2 * old).
 int64_t ScaledShift(int64_t lo, int64_t hi, int32_t oldSize, int32_t newSize)
 {
-    if (oldSize == 0)
+    if (oldSize <= 0)
         return 0;
-    const double c = static_cast<double>(lo + hi) / 2.0;
-    return static_cast<int64_t>(std::nearbyint(static_cast<double>(newSize) * c / oldSize - c));
+    return DivRoundEven((lo + hi) * (int64_t{newSize} - oldSize), 2 * int64_t{oldSize});
 }
 
 } // namespace

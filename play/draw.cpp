@@ -4,7 +4,15 @@
 #include "play/draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELOR_X86_DRAW_VECTORS 1
+#include <immintrin.h>
+#else
+#define VELOR_X86_DRAW_VECTORS 0
+#endif
 
 #include "app/game.h"
 #include "cutting/looks.h"
@@ -54,8 +62,11 @@ struct TPieceLook {
     uint8_t code = 0;
     int32_t slot = 0;
     uint16_t bit = 0;
-    uint8_t wood[8][3] = {};    // wood style: colour of each distance code (B, G, R)
-    uint16_t shade[8] = {};     // shadows: multiplier of each distance code
+    // Indexed by distance code: the wood style's colour (bytes B, G, R from
+    // the low one, as a pixel lies in memory) and the shadows' multiplier
+    // 0..256.
+    uint32_t wood[8] = {};
+    uint32_t shade[8] = {};
 };
 
 // One clipped transfer: destination and source rows at the area's top-left.
@@ -71,6 +82,11 @@ struct TPieceRun {
     int32_t dstBpp, picBpp, maskBpp;
     int32_t w, h;
     int32_t picCols, picRows; // the part of the area inside the picture
+    // One past each bitmap's memory, for the vector loops' wide loads.
+    const uint8_t* dstEnd;
+    const uint8_t* picEnd;
+    const uint8_t* maskEnd;
+    const uint8_t* woodEnd;
 };
 
 inline uint8_t Clamp255(int32_t v)
@@ -79,8 +95,7 @@ inline uint8_t Clamp255(int32_t v)
 }
 
 // Wood: 0 none, 1 wood colour, 2 shadows.
-template <int Wood>
-inline void BandPixel(uint8_t* d, const uint8_t* wd, const TPieceLook& look)
+template <int Wood> inline void BandPixel(uint8_t* d, const uint8_t* wd, const TPieceLook& look)
 {
     if constexpr (Wood != 0) {
         const uint16_t slots = WoodSlots(wd);
@@ -90,9 +105,10 @@ inline void BandPixel(uint8_t* d, const uint8_t* wd, const TPieceLook& look)
         if (k == 0)
             return;
         if constexpr (Wood == 1) {
-            d[0] = look.wood[k][0];
-            d[1] = look.wood[k][1];
-            d[2] = look.wood[k][2];
+            const uint32_t c = look.wood[k];
+            d[0] = static_cast<uint8_t>(c);
+            d[1] = static_cast<uint8_t>(c >> 8);
+            d[2] = static_cast<uint8_t>(c >> 16);
         } else {
             const uint32_t m = look.shade[k];
             d[0] = static_cast<uint8_t>((d[0] * m) >> 8);
@@ -102,54 +118,273 @@ inline void BandPixel(uint8_t* d, const uint8_t* wd, const TPieceLook& look)
     }
 }
 
-template <bool Emboss, bool Selected, int Wood>
-void PieceRows(const TPieceRun& r, const TPieceLook& look)
+template <bool Emboss, bool Selected>
+inline void PiecePixel(uint8_t* d, const uint8_t* s, const uint8_t* m)
 {
-    const uint8_t code = look.code;
+    int32_t c0 = s[0], c1 = s[1], c2 = s[2];
+    if constexpr (Emboss) {
+        // Branch-free: the offset is 0 on most pixels but not predictably so.
+        const int32_t e = m[2] - 128;
+        c0 = Clamp255(c0 + e);
+        c1 = Clamp255(c1 + e);
+        c2 = Clamp255(c2 + e);
+    }
+    if constexpr (Selected) {
+        c0 = 255 - c0;
+        c1 = 255 - c1;
+        c2 = 255 - c2;
+    }
+    d[0] = static_cast<uint8_t>(c0);
+    d[1] = static_cast<uint8_t>(c1);
+    d[2] = static_cast<uint8_t>(c2);
+}
+
+// Pixels [x, x1) of one row by the plain rule. Bpp 0 takes the sizes from
+// the run (any mix of 24- and 32-bit bitmaps); 3 is the field's case.
+template <bool Emboss, bool Selected, int Wood, int Bpp>
+inline void PieceSpan(const TPieceRun& r, uint8_t* d, const uint8_t* m, const uint8_t* s,
+                      const uint8_t* wd, int32_t x, int32_t x1, const TPieceLook& look)
+{
+    const int32_t db = Bpp ? Bpp : r.dstBpp, mb = Bpp ? Bpp : r.maskBpp, pb = Bpp ? Bpp : r.picBpp;
+    d += static_cast<ptrdiff_t>(x) * db;
+    m += static_cast<ptrdiff_t>(x) * mb;
+    s += static_cast<ptrdiff_t>(x) * pb;
+    if constexpr (Wood != 0)
+        wd += static_cast<ptrdiff_t>(x) * WOOD_BPP;
+    for (; x < x1; ++x) {
+        if (m[0] == look.code)
+            PiecePixel<Emboss, Selected>(d, s, m);
+        else
+            BandPixel<Wood>(d, wd, look);
+        d += db;
+        m += mb;
+        s += pb;
+        if constexpr (Wood != 0)
+            wd += WOOD_BPP;
+    }
+}
+
+// Band pixels [x, w) of a row past the picture's edge.
+template <int Wood, int Bpp>
+inline void BandSpan(const TPieceRun& r, uint8_t* d, const uint8_t* wd, int32_t x, int32_t w,
+                     const TPieceLook& look)
+{
+    if constexpr (Wood != 0) {
+        const int32_t db = Bpp ? Bpp : r.dstBpp;
+        d += static_cast<ptrdiff_t>(x) * db;
+        wd += static_cast<ptrdiff_t>(x) * WOOD_BPP;
+        for (; x < w; ++x, d += db, wd += WOOD_BPP)
+            BandPixel<Wood>(d, wd, look);
+    }
+}
+
+template <bool Emboss, bool Selected, int Wood, int Bpp>
+void PieceRowsPlain(const TPieceRun& r, const TPieceLook& look)
+{
     for (int32_t y = 0; y < r.h; ++y) {
         uint8_t* d = r.dst + y * r.dstStep;
         const uint8_t* m = r.mask + y * r.maskStep;
         const uint8_t* wd = Wood != 0 ? r.wood + y * r.woodStep : nullptr;
         int32_t x = 0;
         if (y < r.picRows) {
-            const uint8_t* s = r.pic + y * r.picStep;
-            for (; x < r.picCols; ++x) {
-                if (m[0] == code) {
-                    int32_t c0 = s[0], c1 = s[1], c2 = s[2];
-                    if constexpr (Emboss) {
-                        const int32_t e = m[2] - 128;
-                        if (e != 0) {
-                            c0 = Clamp255(c0 + e);
-                            c1 = Clamp255(c1 + e);
-                            c2 = Clamp255(c2 + e);
-                        }
-                    }
-                    if constexpr (Selected) {
-                        c0 = 255 - c0;
-                        c1 = 255 - c1;
-                        c2 = 255 - c2;
-                    }
-                    d[0] = static_cast<uint8_t>(c0);
-                    d[1] = static_cast<uint8_t>(c1);
-                    d[2] = static_cast<uint8_t>(c2);
-                } else {
-                    BandPixel<Wood>(d, wd, look);
-                }
-                d += r.dstBpp;
-                m += r.maskBpp;
-                s += r.picBpp;
-                if constexpr (Wood != 0)
-                    wd += WOOD_BPP;
-            }
+            PieceSpan<Emboss, Selected, Wood, Bpp>(r, d, m, r.pic + y * r.picStep, wd, 0, r.picCols,
+                                                   look);
+            x = r.picCols;
         }
-        if constexpr (Wood != 0) {
-            for (; x < r.w; ++x) {
-                BandPixel<Wood>(d, wd, look);
-                d += r.dstBpp;
-                wd += WOOD_BPP;
-            }
-        }
+        BandSpan<Wood, Bpp>(r, d, wd, x, r.w, look);
     }
+}
+
+#if VELOR_X86_DRAW_VECTORS
+
+bool CpuHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+// Eight 3-byte pixels as eight 32-bit lanes (B, G, R, 0). The load takes 32
+// bytes: the caller keeps eleven pixels of the row ahead of p.
+__attribute__((target("avx2"))) inline __m256i Load8(const uint8_t* p)
+{
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                           1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), spread),
+                               widen);
+}
+
+// Writes exactly 24 bytes.
+__attribute__((target("avx2"))) inline void Store8(uint8_t* p, __m256i v)
+{
+    const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, narrow), gather);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
+}
+
+// The slot sets and code words of eight wood pixels (6 bytes each) as
+// 32-bit lanes. Reads 52 bytes from p.
+__attribute__((target("avx2"))) inline void LoadWood8(const uint8_t* p, __m256i& slots,
+                                                      __m256i& codes)
+{
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
+    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36));
+    // Each 16-byte half holds two whole pixels; per half: codes of the
+    // first, codes of the second, then the two slot sets.
+    const __m256i pick = _mm256_setr_epi8(2, 3, 4, 5, 8, 9, 10, 11, 0, 1, -1, -1, 6, 7, -1, -1, 2,
+                                          3, 4, 5, 8, 9, 10, 11, 0, 1, -1, -1, 6, 7, -1, -1);
+    const __m256i even = _mm256_shuffle_epi8(_mm256_set_m128i(a2, a0), pick); // pixels 0 1 | 4 5
+    const __m256i odd = _mm256_shuffle_epi8(_mm256_set_m128i(a3, a1), pick);  // pixels 2 3 | 6 7
+    codes = _mm256_unpacklo_epi64(even, odd);
+    slots = _mm256_unpackhi_epi64(even, odd);
+}
+
+// Channels times the lane's multiplier (0..256), shifted right by 8.
+__attribute__((target("avx2"))) inline __m256i Shade8(__m256i d, __m256i mult)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1,
+                                              0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i spreadHi =
+        _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                         8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(mult, spreadLo)), 8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(mult, spreadHi)), 8);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// Whether 32-byte loads at every 8-pixel step of a row of n pixels stay in
+// the bitmap's memory: the last step reads 8 bytes past a 3-byte row and 4
+// past a wood row, which only the last row in memory cannot give.
+inline bool RowFits(const uint8_t* p, size_t bytes, const uint8_t* end)
+{
+    return reinterpret_cast<uintptr_t>(p) + bytes <= reinterpret_cast<uintptr_t>(end);
+}
+
+// The same rule as PieceRowsPlain for 24-bit bitmaps, eight pixels a step.
+// A row's last step ends on its last pixel, overlapping the step before
+// it; lanes drawn already are kept as they are (shadows must not darken
+// twice).
+template <bool Emboss, bool Selected, int Wood>
+__attribute__((target("avx2"))) void PieceRowsAvx2(const TPieceRun& r, const TPieceLook& look)
+{
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i code = _mm256_set1_epi32(look.code);
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i redOf =
+        _mm256_setr_epi8(2, 2, 2, -1, 6, 6, 6, -1, 10, 10, 10, -1, 14, 14, 14, -1, 2, 2, 2, -1, 6,
+                         6, 6, -1, 10, 10, 10, -1, 14, 14, 14, -1);
+    const __m256i invert = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i bit = _mm256_set1_epi32(look.bit);
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m128i shift = _mm_cvtsi32_si128(3 * look.slot);
+    const __m256i table =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Wood == 1 ? look.wood : look.shade));
+    const int32_t n = r.picCols;
+    const size_t rowBytes = static_cast<size_t>(n) * 3 + 8;
+    const size_t woodBytes = static_cast<size_t>(n) * WOOD_BPP + 4;
+
+    for (int32_t y = 0; y < r.h; ++y) {
+        uint8_t* d = r.dst + y * r.dstStep;
+        const uint8_t* m = r.mask + y * r.maskStep;
+        const uint8_t* wd = Wood != 0 ? r.wood + y * r.woodStep : nullptr;
+        if (y >= r.picRows) {
+            BandSpan<Wood, 3>(r, d, wd, 0, r.w, look);
+            continue;
+        }
+        const uint8_t* s = r.pic + y * r.picStep;
+        int32_t x = 0;
+        if (n >= 8 && RowFits(d, rowBytes, r.dstEnd) && RowFits(m, rowBytes, r.maskEnd) &&
+            RowFits(s, rowBytes, r.picEnd) && (Wood == 0 || RowFits(wd, woodBytes, r.woodEnd))) {
+            for (;;) {
+                __m256i keep = all;
+                if (x + 8 > n) {
+                    // The last step: lanes before x were drawn by the one before.
+                    keep = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(x - (n - 8) - 1));
+                    x = n - 8;
+                }
+                const ptrdiff_t o = static_cast<ptrdiff_t>(x) * 3;
+                const __m256i mv = Load8(m + o);
+                const __m256i inside =
+                    _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(mv, low), code), keep);
+                const int insideBits = _mm256_movemask_epi8(inside);
+                __m256i band = _mm256_setzero_si256();
+                __m256i k = _mm256_setzero_si256();
+                if constexpr (Wood != 0) {
+                    if (insideBits != -1) {
+                        __m256i slots, codes;
+                        LoadWood8(wd + static_cast<ptrdiff_t>(x) * WOOD_BPP, slots, codes);
+                        k = _mm256_and_si256(_mm256_srl_epi32(codes, shift), seven);
+                        const __m256i hasSlot = _mm256_and_si256(
+                            _mm256_cmpeq_epi32(_mm256_and_si256(slots, bit), bit), keep);
+                        const __m256i noCode = _mm256_cmpeq_epi32(k, _mm256_setzero_si256());
+                        band = _mm256_andnot_si256(_mm256_or_si256(inside, noCode), hasSlot);
+                    }
+                }
+                const int bandBits = _mm256_movemask_epi8(band);
+                if (insideBits != 0 || bandBits != 0) {
+                    __m256i out = Load8(d + o);
+                    if (insideBits != 0) {
+                        __m256i pv = Load8(s + o);
+                        if constexpr (Emboss) {
+                            const __m256i red = _mm256_shuffle_epi8(mv, redOf);
+                            pv = _mm256_subs_epu8(_mm256_adds_epu8(pv, _mm256_subs_epu8(red, bias)),
+                                                  _mm256_subs_epu8(bias, red));
+                        }
+                        if constexpr (Selected)
+                            pv = _mm256_xor_si256(pv, invert);
+                        out = _mm256_blendv_epi8(out, pv, inside);
+                    }
+                    if constexpr (Wood == 1) {
+                        if (bandBits != 0)
+                            out = _mm256_blendv_epi8(out, _mm256_permutevar8x32_epi32(table, k),
+                                                     band);
+                    } else if constexpr (Wood == 2) {
+                        if (bandBits != 0)
+                            out = _mm256_blendv_epi8(
+                                out, Shade8(out, _mm256_permutevar8x32_epi32(table, k)), band);
+                    }
+                    Store8(d + o, out);
+                }
+                x += 8;
+                if (x >= n)
+                    break;
+            }
+            x = n;
+        }
+        PieceSpan<Emboss, Selected, Wood, 3>(r, d, m, s, wd, x, n, look);
+        BandSpan<Wood, 3>(r, d, wd, n, r.w, look);
+    }
+}
+
+#endif
+
+std::atomic<bool> useVectors{true};
+
+template <bool Emboss, bool Selected, int Wood>
+void PieceRows(const TPieceRun& r, const TPieceLook& look)
+{
+    const bool field = r.dstBpp == 3 && r.picBpp == 3 && r.maskBpp == 3;
+#if VELOR_X86_DRAW_VECTORS
+    if (field && useVectors.load(std::memory_order_relaxed) && CpuHasAvx2()) {
+        PieceRowsAvx2<Emboss, Selected, Wood>(r, look);
+        return;
+    }
+#endif
+    if (field)
+        PieceRowsPlain<Emboss, Selected, Wood, 3>(r, look);
+    else
+        PieceRowsPlain<Emboss, Selected, Wood, 0>(r, look);
 }
 
 template <bool Emboss, bool Selected>
@@ -173,19 +408,29 @@ struct TPieceSources {
     bool emboss = false;
 };
 
+// A piece ready to draw: its clipped transfers (four for the frame piece)
+// and its looks.
+struct TPiecePlan {
+    TPieceRun runs[4];
+    int32_t count = 0;
+    TPieceLook look;
+    int32_t wood = 0;
+    bool emboss = false;
+    bool selected = false;
+};
+
 // Clips one transfer (client, then clip, then the target, then the sources)
-// and runs the pixel rule over it.
-void DrawPieceArea(TMyBmp& target, const TMyRect& client, const TMyRect& clip,
-                   const TPieceSources& src, const TPieceLook& look, bool selected, int32_t dx,
-                   int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy)
+// into a run; false when nothing remains.
+bool PlanArea(TMyBmp& target, const TMyRect& client, const TMyRect& clip, const TPieceSources& src,
+              int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy, TPieceRun& run)
 {
     if (w <= 0 || h <= 0)
-        return;
+        return false;
     if (!ClipBltToRect(client, dx, dy, w, h, sx, sy) || !ClipBltToRect(clip, dx, dy, w, h, sx, sy))
-        return;
+        return false;
     int32_t sw = w, sh = h;
     if (!ClipBltToBmp(target, dx, dy, w, h, sx, sy, sw, sh))
-        return;
+        return false;
     // Piece records come from saved games too: never read past a source.
     int32_t limitW = src.mask->width, limitH = src.mask->height;
     if (src.wood) {
@@ -203,18 +448,23 @@ void DrawPieceArea(TMyBmp& target, const TMyRect& client, const TMyRect& clip,
         sy = 0;
     }
     if (sx >= limitW || sy >= limitH)
-        return;
+        return false;
     w = std::min(w, limitW - sx);
     h = std::min(h, limitH - sy);
     if (w <= 0 || h <= 0)
-        return;
+        return false;
 
-    TPieceRun run{};
+    run = TPieceRun{};
     run.w = w;
     run.h = h;
     run.picCols = std::clamp(src.pic->width - sx, 0, w);
     run.picRows = std::clamp(src.pic->height - sy, 0, h);
     run.dst = BmpPixelPtr(target, dx, dy);
+    run.dstEnd = target.bits + target.size;
+    run.maskEnd = src.mask->bits + src.mask->size;
+    run.picEnd = src.pic->bits + src.pic->size;
+    if (src.wood)
+        run.woodEnd = src.wood->bits + src.wood->size;
     run.dstStep = -static_cast<ptrdiff_t>(target.stride);
     run.dstBpp = target.bytesPerPixel;
     run.mask = BmpPixelPtr(*src.mask, sx, sy);
@@ -227,17 +477,49 @@ void DrawPieceArea(TMyBmp& target, const TMyRect& client, const TMyRect& clip,
     } else {
         run.picCols = run.picRows = 0;
     }
-    const int32_t wood = src.wood ? src.woodMode : 0;
-    if (wood) {
+    if (src.wood && src.woodMode != 0) {
         run.wood = BmpPixelPtr(*src.wood, sx, sy);
         run.woodStep = -static_cast<ptrdiff_t>(src.wood->stride);
     }
-    if (src.emboss)
-        selected ? PieceRowsWood<true, true>(run, look, wood)
-                 : PieceRowsWood<true, false>(run, look, wood);
-    else
-        selected ? PieceRowsWood<false, true>(run, look, wood)
-                 : PieceRowsWood<false, false>(run, look, wood);
+    return true;
+}
+
+void RunPlan(const TPiecePlan& plan)
+{
+    for (int32_t i = 0; i < plan.count; ++i) {
+        const TPieceRun& run = plan.runs[i];
+        if (plan.emboss)
+            plan.selected ? PieceRowsWood<true, true>(run, plan.look, plan.wood)
+                          : PieceRowsWood<true, false>(run, plan.look, plan.wood);
+        else
+            plan.selected ? PieceRowsWood<false, true>(run, plan.look, plan.wood)
+                          : PieceRowsWood<false, false>(run, plan.look, plan.wood);
+    }
+}
+
+// The rows of a planned piece lie far apart in memory (one page or more
+// per row of each bitmap, and pieces scattered over the field), so the
+// next piece's rows are fetched while the current one is drawn.
+void PrefetchRows(const uint8_t* p, ptrdiff_t step, int32_t rows, size_t bytes)
+{
+    for (int32_t y = 0; y < rows; ++y, p += step) {
+        for (size_t i = 0; i < bytes; i += 64)
+            __builtin_prefetch(p + i);
+        __builtin_prefetch(p + bytes - 1);
+    }
+}
+
+void PrefetchPlan(const TPiecePlan& plan)
+{
+    for (int32_t i = 0; i < plan.count; ++i) {
+        const TPieceRun& r = plan.runs[i];
+        PrefetchRows(r.mask, r.maskStep, r.h, static_cast<size_t>(r.w) * r.maskBpp);
+        if (plan.wood)
+            PrefetchRows(r.wood, r.woodStep, r.h, static_cast<size_t>(r.w) * WOOD_BPP);
+        if (r.picCols > 0)
+            PrefetchRows(r.pic, r.picStep, r.picRows, static_cast<size_t>(r.picCols) * r.picBpp);
+        PrefetchRows(r.dst, r.dstStep, r.h, static_cast<size_t>(r.w) * r.dstBpp);
+    }
 }
 
 // ------------------------------------------------------------- the scene
@@ -265,51 +547,63 @@ TSceneFilter MakeFilter(const TGame& g)
 
 int32_t OrderCount(const TGame& g)
 {
-    return static_cast<int32_t>(
-        std::min(static_cast<size_t>(PieceCount(g)), g.Order.size()));
+    return static_cast<int32_t>(std::min(static_cast<size_t>(PieceCount(g)), g.Order.size()));
 }
 
+bool PlanPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index,
+               TPiecePlan& plan);
+
 // Pieces of one window in drawing order; kind 1 leaves the moving ones out,
-// kind 2 draws only them.
+// kind 2 draws only them. Each piece is planned one step ahead so that its
+// memory is on its way while the one before is drawn.
 void DrawPiecesOf(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t kind,
                   const TSceneFilter& filter)
 {
     const int32_t n = OrderCount(g);
     const int32_t pieces = PieceCount(g);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t k = g.Order[static_cast<size_t>(i)].index;
-        if (k < 0 || k >= pieces)
-            continue;
-        const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
-        if (t.window != w.id)
-            continue;
-        if (kind == AREA_STILL && IsMoving(t, filter))
-            continue;
-        if (kind == AREA_MOVING && !IsMoving(t, filter))
-            continue;
-        DrawPiece(g, target, clip, w, k);
+    TPiecePlan plans[2];
+    int32_t ready = -1; // index into plans of the planned piece, -1 none
+    for (int32_t i = 0; i <= n; ++i) {
+        int32_t next = -1;
+        if (i < n) {
+            const int32_t k = g.Order[static_cast<size_t>(i)].index;
+            if (k < 0 || k >= pieces)
+                continue;
+            const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+            if (t.window != w.id)
+                continue;
+            if (kind == AREA_STILL && IsMoving(t, filter))
+                continue;
+            if (kind == AREA_MOVING && !IsMoving(t, filter))
+                continue;
+            next = ready == 0 ? 1 : 0;
+            if (PlanPiece(g, target, clip, w, k, plans[next]))
+                PrefetchPlan(plans[next]);
+            else
+                next = -1;
+        }
+        if (ready >= 0)
+            RunPlan(plans[ready]);
+        ready = next;
+        if (i == n)
+            break;
     }
 }
 
 void TintBand(TGame& g, TMyBmp& target, const TMyRect& clip)
 {
     const TField& f = g.Field;
-    if (f.dragState != DRAG_BAND || f.current < 0 || f.current >= WIN_COUNT ||
-        !IsColour(target))
+    if (f.dragState != DRAG_BAND || f.current < 0 || f.current >= WIN_COUNT || !IsColour(target))
         return;
     const TMyWin& w = f.win[f.current];
-    int32_t left = f.band.Left, top = f.band.Top;
-    int32_t width = f.band.Width, height = f.band.Height;
-    if (width < 0) {
-        left += width;
-        width = -width;
-    }
-    if (height < 0) {
-        top += height;
-        height = -height;
-    }
+    // While it is pulled up or left its edges are crossed; they are swapped
+    // as the release normalises them.
+    const TMyRect& band = f.band;
     TMyRect r, a, b;
-    RectSetLTWH(r, ContentToFieldX(w, left), ContentToFieldY(w, top), width, height);
+    RectSetLTRB(r, ContentToFieldX(w, std::min(band.Left, band.Right)),
+                ContentToFieldY(w, std::min(band.Top, band.Bottom)),
+                ContentToFieldX(w, std::max(band.Left, band.Right)),
+                ContentToFieldY(w, std::max(band.Top, band.Bottom)));
     TMyRect whole;
     RectSetLTWH(whole, 0, 0, target.width, target.height);
     if (!RectIntersect(r, w.client, &a) || !RectIntersect(a, clip, &b) ||
@@ -348,20 +642,25 @@ void DrawTexture(TMyBmp& target, const TMyRect& area, const TMyBmp& texture, int
 
 } // namespace
 
-void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index)
+namespace {
+
+// Everything DrawPiece does before touching pixels.
+bool PlanPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index,
+               TPiecePlan& plan)
 {
+    plan.count = 0;
     if (index < 0 || index >= PieceCount(g) || !IsColour(target) || RectIsEmpty(clip))
-        return;
+        return false;
     const TILE_P& t = g.Pieces[static_cast<size_t>(index)];
     const int32_t rot = t.rotation & 3;
     TPieceSources src;
     src.pic = &g.PicBmp[rot];
     src.mask = &g.MaskBmp[rot];
     if (!IsColour(*src.pic) || !IsColour(*src.mask))
-        return;
+        return false;
     src.emboss = g.Opt.EmbossStyle != 0;
 
-    TPieceLook look;
+    TPieceLook& look = plan.look;
     look.code = t.regionCode;
     const TMyBmp& layer = g.WoodBmp[rot];
     const int32_t len = g.Opt.WoodLen;
@@ -375,20 +674,22 @@ void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, i
         if (src.woodMode == 1) {
             int32_t r, gr, b;
             ColorSplit(g.Opt.WoodColor, r, gr, b);
-            for (int32_t k = 1; k < 8; ++k) {
-                look.wood[k][0] = ClampByte(b - 10 * (k - 1));
-                look.wood[k][1] = ClampByte(gr - 10 * (k - 1));
-                look.wood[k][2] = ClampByte(r - 10 * (k - 1));
-            }
+            for (int32_t k = 1; k < 8; ++k)
+                look.wood[k] = ClampByte(b - 10 * (k - 1)) |
+                               (uint32_t{ClampByte(gr - 10 * (k - 1))} << 8) |
+                               (uint32_t{ClampByte(r - 10 * (k - 1))} << 16);
         } else {
             // A band of one pixel has no gradient; it takes the darkest
             // shade rather than dividing by zero.
             const int32_t step = len > 1 ? 112 / (len - 1) : 0;
             for (int32_t k = 1; k < 8; ++k)
                 look.shade[k] =
-                    static_cast<uint16_t>(256 - ClampRange(128 - step * (k - 1), 0, 256));
+                    static_cast<uint32_t>(256 - ClampRange(128 - step * (k - 1), 0, 256));
         }
     }
+    plan.wood = src.woodMode;
+    plan.emboss = src.emboss;
+    plan.selected = t.selected;
 
     const int32_t dx = ContentToFieldX(w, t.x);
     const int32_t dy = ContentToFieldY(w, t.y);
@@ -405,12 +706,23 @@ void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, i
                                   {0, s + L, s + L, H - 2 * s - L},
                                   {W - s, s + L, s + L, H - 2 * s - L}};
         for (const TStrip& st : strips)
-            DrawPieceArea(target, w.client, clip, src, look, t.selected, dx + st.x, dy + st.y,
-                          st.w, st.h, t.srcX + st.x, t.srcY + st.y);
-        return;
+            if (PlanArea(target, w.client, clip, src, dx + st.x, dy + st.y, st.w, st.h,
+                         t.srcX + st.x, t.srcY + st.y, plan.runs[plan.count]))
+                ++plan.count;
+    } else if (PlanArea(target, w.client, clip, src, dx, dy, t.curW + L, t.curH + L, t.srcX, t.srcY,
+                        plan.runs[0])) {
+        plan.count = 1;
     }
-    DrawPieceArea(target, w.client, clip, src, look, t.selected, dx, dy, t.curW + L, t.curH + L,
-                  t.srcX, t.srcY);
+    return plan.count > 0;
+}
+
+} // namespace
+
+void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index)
+{
+    TPiecePlan plan;
+    if (PlanPiece(g, target, clip, w, index, plan))
+        RunPlan(plan);
 }
 
 void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, const TMyWinButton& b)
@@ -508,10 +820,9 @@ void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w)
     const TMyBmp& buttonSkin = glass ? g.Field.glass.skin : skin;
     if (glass)
         for (int32_t i = 0; i < 4; ++i)
-            Blend(target, clip, w.cornerPlace[i].Left, w.cornerPlace[i].Top,
-                  w.cornerPlace[i].Width, w.cornerPlace[i].Height, buttonSkin,
-                  w.cornerSkin[i].Left, w.cornerSkin[i].Top, w.cornerSkin[i].Width,
-                  w.cornerSkin[i].Height);
+            Blend(target, clip, w.cornerPlace[i].Left, w.cornerPlace[i].Top, w.cornerPlace[i].Width,
+                  w.cornerPlace[i].Height, buttonSkin, w.cornerSkin[i].Left, w.cornerSkin[i].Top,
+                  w.cornerSkin[i].Width, w.cornerSkin[i].Height);
     for (const TMyWinButton& btn : w.buttons)
         if (btn.visible)
             DrawWinButton(target, buttonSkin, clip, btn);
@@ -648,6 +959,11 @@ void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height
 {
     if (g.FrontEnd && width > 0 && height > 0)
         g.FrontEnd->ShowArea(left, top, width, height);
+}
+
+void DrawUseVectorLoops(bool on)
+{
+    useVectors.store(on, std::memory_order_relaxed);
 }
 
 void RequestFullRedraw(TGame& g)

@@ -42,3 +42,7 @@ void RedrawDrag(TGame& g);
 void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height);
 // Requests a redraw of the whole field at the next Redraw.
 void RequestFullRedraw(TGame& g);
+
+// Pieces are drawn with the processor's vector instructions when it has
+// them; off selects the portable loops (the tests compare both).
+void DrawUseVectorLoops(bool on);

@@ -308,8 +308,13 @@ void CheckFinish(TGame& g)
     }
     g.bSolved = true;
     MenuSetEnabled(g, MI_FileSaveImage, true);
-    const int64_t dx = (int64_t{FieldW(g)} - g.CurJigP.ImageW) / 2 - g.Pieces[0].x;
-    const int64_t dy = (int64_t{FieldH(g)} - g.CurJigP.ImageH) / 2 - g.Pieces[0].y;
+    // The picture's own top-left is centred: the first piece's box starts
+    // inside the picture when a border surrounds it.
+    const TILE_P& first = g.Pieces[0];
+    const int64_t dx =
+        (int64_t{FieldW(g)} - g.CurJigP.ImageW) / 2 - (int64_t{first.x} - first.pieceLeft);
+    const int64_t dy =
+        (int64_t{FieldH(g)} - g.CurJigP.ImageH) / 2 - (int64_t{first.y} - first.pieceTop);
     for (int32_t i = 0; i < n; ++i) {
         TILE_P& t = Piece(g, i);
         t.x = static_cast<int32_t>(t.x + dx);

@@ -21,13 +21,13 @@ namespace {
 // Raised while a handler runs so that the autosave waits; restores the
 // previous state, so nested handlers do not lower it early.
 class TBusy {
-public:
+  public:
     explicit TBusy(TGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
     ~TBusy() { g_.bBusy = was_; }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;
 
-private:
+  private:
     TGame& g_;
     bool was_;
 };
@@ -135,8 +135,7 @@ int32_t PartAt(const TMyWin& w, bool isGlass, int32_t x, int32_t y, int32_t& but
         if (RectContains(w.bottomRightCorner, x, y) || RectContains(w.grip, x, y))
             return HIT_BOTTOMRIGHT;
     }
-    if (isGlass && RectContains(w.grip, x, y) &&
-        x + y - w.grip.Left - w.grip.Top >= w.grip.Width)
+    if (isGlass && RectContains(w.grip, x, y) && x + y - w.grip.Left - w.grip.Top >= w.grip.Width)
         return HIT_BOTTOMRIGHT;
     if (w.kind == WK_SIDE && (w.hBarShown || w.vBarShown) && RectContains(w.corner, x, y))
         return HIT_BOTTOMRIGHT;
@@ -176,8 +175,7 @@ bool PiecePixelHit(const TGame& g, const TILE_P& t, int32_t dx, int32_t dy)
     const int64_t mx = int64_t{t.srcX} + dx, my = int64_t{t.srcY} + dy;
     if (mx < 0 || my < 0 || mx >= map.width || my >= map.height)
         return false;
-    return BmpPixelPtr(map, static_cast<int32_t>(mx), static_cast<int32_t>(my))[0] ==
-           t.regionCode;
+    return BmpPixelPtr(map, static_cast<int32_t>(mx), static_cast<int32_t>(my))[0] == t.regionCode;
 }
 
 bool PieceHitAt(const TGame& g, const TILE_P& t, int32_t cx, int32_t cy)
@@ -312,7 +310,8 @@ void ScrollByStep(TMyWin& w, bool h, bool fwd)
     const int32_t first = h ? track.Left : track.Top;
     const int32_t last = h ? track.Right : track.Bottom;
     const int32_t length = h ? thumb.rect.Width : thumb.rect.Height;
-    const int64_t pos = std::min<int64_t>(scroll * span / extent + first, int64_t{last} + 1 - length);
+    const int64_t pos =
+        std::min<int64_t>(scroll * span / extent + first, int64_t{last} + 1 - length);
     if (h) {
         w.scrollX = static_cast<int32_t>(scroll);
         RectMoveTo(thumb.rect, static_cast<int32_t>(pos), thumb.rect.Top);
@@ -442,8 +441,7 @@ void Press(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool f
     if (f.weight.carrying)
         return;
 
-    if (button == MB_RIGHT && !fromWheel && (w.hBarShown || w.vBarShown) &&
-        HitPiece(g, x, y) < 0) {
+    if (button == MB_RIGHT && !fromWheel && (w.hBarShown || w.vBarShown) && HitPiece(g, x, y) < 0) {
         TWinAction& a = f.winAction;
         a.win = cur;
         a.button = -1;
@@ -1179,8 +1177,8 @@ void BringSelectionToFront(TGame& g)
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     for (int32_t i = 0; i < n; ++i) {
-        const auto at = std::lower_bound(distinct.begin(), distinct.end(),
-                                         keys[static_cast<size_t>(i)]);
+        const auto at =
+            std::lower_bound(distinct.begin(), distinct.end(), keys[static_cast<size_t>(i)]);
         Piece(g, i).group = static_cast<int32_t>(at - distinct.begin());
     }
     SortPieces(g, false);

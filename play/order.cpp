@@ -1,10 +1,11 @@
 // The drawing order. Its exchange sort leaves equal groups in an order that
 // drawing and saved games depend on, so the result must stay exactly that of
 // the plain procedure; at thousands of pieces the plain procedure costs tens
-// of millions of steps, so it is simulated instead: in each pass the front
-// position swaps only with the successive records (entries strictly before
-// the one it holds), and a tree of minima finds each record in log time.
-// A result is also kept until the groups change.
+// of millions of steps. Most sorts find the groups unchanged and reuse the
+// kept result; a nearly sorted order is simulated instead (in each pass the
+// front position swaps only with the successive records, entries strictly
+// before the one it holds, which a tree of minima finds in log time); mixed
+// orders, whose swaps are quadratic in number, run the plain loop.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -133,17 +134,25 @@ void SortPieces(TGame& g, bool descending)
         g.Order[static_cast<size_t>(i)] = {group, i};
         keys[static_cast<size_t>(i)] = descending ? -int64_t{group} : int64_t{group};
     }
+    // The record chase wins when few entries are out of place (a fresh game,
+    // small changes to a sorted order); on mixed groups the swaps grow with
+    // the square of the count anyway, and the plain loop does them cheaper.
+    const int64_t budget = 8 * int64_t{n} + 1024;
+    int64_t swaps = 0;
     TRecordTree tree(keys);
-    for (int32_t j = 0; j + 1 < n; ++j) {
+    for (int32_t j = 0; j + 1 < n && swaps <= budget; ++j) {
         int32_t k = j;
         while ((k = tree.FindFirstBelow(k + 1, keys[static_cast<size_t>(j)])) >= 0) {
             std::swap(g.Order[static_cast<size_t>(j)], g.Order[static_cast<size_t>(k)]);
             std::swap(keys[static_cast<size_t>(j)], keys[static_cast<size_t>(k)]);
             tree.Set(k, keys[static_cast<size_t>(k)]);
+            ++swaps;
         }
         // Position j is final; it never answers a later search.
         tree.Set(j, INT64_MAX);
     }
+    if (swaps > budget)
+        SortPiecesPlain(g.Order, g.Pieces, n, descending);
     cachedOrder.assign(g.Order.begin(), g.Order.begin() + n);
 }
 

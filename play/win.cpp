@@ -218,9 +218,9 @@ void WinInit(TMyWin& w, int32_t left, int32_t top, int32_t width, int32_t height
     w.grip = RectMarker();
     w.captionArea = RectMarker();
 
-    static constexpr uint8_t CODES[WB_COUNT] = {
-        HIT_CLOSE,     HIT_ZOOMUP, HIT_ZOOMDOWN,   HIT_SCROLLLEFT, HIT_SCROLLRIGHT,
-        HIT_HTHUMB,    HIT_SCROLLUP, HIT_SCROLLDOWN, HIT_VTHUMB};
+    static constexpr uint8_t CODES[WB_COUNT] = {HIT_CLOSE,      HIT_ZOOMUP,      HIT_ZOOMDOWN,
+                                                HIT_SCROLLLEFT, HIT_SCROLLRIGHT, HIT_HTHUMB,
+                                                HIT_SCROLLUP,   HIT_SCROLLDOWN,  HIT_VTHUMB};
     for (int32_t i = 0; i < WB_COUNT; ++i) {
         w.buttons[i].index = i;
         w.buttons[i].code = CODES[i];
@@ -253,8 +253,8 @@ void WinInit(TMyWin& w, int32_t left, int32_t top, int32_t width, int32_t height
         w.cornerSize = GLASS_CORNER;
         w.keepVisible = GLASS_KEEP_VISIBLE;
         for (int32_t i = 0; i < 4; ++i)
-            RectSetLTWH(w.cornerSkin[i], (i % 2) * GLASS_CORNER_PITCH,
-                        (i / 2) * GLASS_CORNER_PITCH, GLASS_CORNER, GLASS_CORNER);
+            RectSetLTWH(w.cornerSkin[i], (i % 2) * GLASS_CORNER_PITCH, (i / 2) * GLASS_CORNER_PITCH,
+                        GLASS_CORNER, GLASS_CORNER);
     }
     if (w.hasScrollBars) {
         static constexpr int32_t ROWS[6] = {1, 21, 41, 61, 81, 101};
@@ -333,8 +333,7 @@ void WinLayout(TMyWin& w)
     if (w.vBarShown) {
         PlaceButton(up, f);
         PlaceButton(down, f);
-        RectSetLTRB(w.vTrack, up.rect.Left, up.rect.Bottom + 1, up.rect.Right,
-                    down.rect.Top - 1);
+        RectSetLTRB(w.vTrack, up.rect.Left, up.rect.Bottom + 1, up.rect.Right, down.rect.Top - 1);
         PlaceThumb(vThumb, w.vTrack, false, w.client.Height, w.extentH, w.scrollY);
     } else {
         RectClear(up.rect);

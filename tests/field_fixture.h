@@ -17,6 +17,7 @@
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
+#include "play/mouse.h"
 #include "play/win.h"
 #include "ui/lang.h"
 
@@ -197,5 +198,26 @@ inline bool PointOnPiece(const TGame& g, int32_t k, int32_t& fx, int32_t& fy)
                 if (RectContains(w.client, fx, fy))
                     return true;
             }
+    return false;
+}
+
+// A field point where the piece is the topmost one (HitPiece finds it), or
+// false when other pieces cover all of it.
+inline bool PointOnTopOfPiece(TGame& g, int32_t k, int32_t& fx, int32_t& fy)
+{
+    const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+    const TMyBmp& map = g.MaskBmp[t.rotation];
+    const TMyWin& w = g.Field.win[t.window];
+    for (int32_t y = 0; y < t.curH; y += 2)
+        for (int32_t x = 0; x < t.curW; x += 2) {
+            if (BmpPixelPtr(map, t.srcX + x, t.srcY + y)[0] != t.regionCode)
+                continue;
+            const int32_t px = ContentToFieldX(w, t.x + x), py = ContentToFieldY(w, t.y + y);
+            if (RectContains(w.client, px, py) && HitPiece(g, px, py) == k) {
+                fx = px;
+                fy = py;
+                return true;
+            }
+        }
     return false;
 }

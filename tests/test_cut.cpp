@@ -364,6 +364,123 @@ TEST(CutInvariants, OddPictures)
     EXPECT_LE(split, pieces / 5000) << split << " of " << pieces;
 }
 
+// Style 3 with the figure file: the invariants of every cut hold with the
+// figure pieces too; they keep off the outer ring of cells and off the
+// centres of the ordinary pieces near them, and the same seed gives the same
+// cut.
+TEST(CutInvariants, FigurePiecesOnThePhoto)
+{
+    std::vector<TCutCase> cases;
+    for (int32_t border = 0; border <= 1; ++border)
+        for (int32_t level : {0, 2, 4, 6, 8, 10, 13})
+            for (uint32_t seed : {3u, 1234u})
+                cases.push_back({border ? 1600 : 1200, border ? 1000 : 900, 3, border, level,
+                                 seed + 17u * uint32_t(level)});
+    int32_t figures = 0, pieces = 0, split4 = 0, paintErrors = 0;
+    for (const TCutCase& c : cases) {
+        TGame g;
+        TCutFrontEnd fe;
+        g.FrontEnd = &fe;
+        ASSERT_TRUE(SetUpGame(g, c, false)) << Describe(c);
+        g.Files.sPicDat = VELOR_SOURCE_DIR "/data/pic_velor.dat";
+        TCutStats stats;
+        const TCutResult r = CutJigsaw(g, &stats);
+        EXPECT_TRUE(stats.figureData) << Describe(c);
+        if (r == CUT_PAINT_ERROR) {
+            ++paintErrors;
+            continue;
+        }
+        ASSERT_EQ(r, CUT_OK) << Describe(c);
+        EXPECT_TRUE(fe.messages.empty()) << Describe(c);
+        const TCutCheck check = CheckCutMap(g);
+        EXPECT_EQ(check.error, "") << Describe(c);
+        split4 += check.split4;
+        pieces += g.CurJigP.TotalTileNum;
+        const JIG_P& p = g.CurJigP;
+        int32_t found = 0;
+        for (int32_t i = 0; i < p.TileNum; ++i) {
+            const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+            const int32_t row = i / p.TilePX, col = i % p.TilePX;
+            if (t.figure) {
+                ++found;
+                EXPECT_TRUE(row > 0 && col > 0 && row < p.TilePY - 1 && col < p.TilePX - 1)
+                    << Describe(c) << ": figure " << i << " in the outer ring";
+                continue;
+            }
+            // An ordinary piece's fill point is its own.
+            EXPECT_EQ(BmpGetPixel(g.MaskBmp[0], t.centreX, t.centreY), PieceColour(t.regionCode))
+                << Describe(c) << " piece " << i;
+        }
+        EXPECT_EQ(found, stats.figures) << Describe(c);
+        figures += found;
+    }
+    EXPECT_EQ(paintErrors, 0);
+    EXPECT_GT(figures, 1000);
+    EXPECT_LT(split4, pieces / 100) << split4 << " of " << pieces;
+
+    for (const TCutCase& c : {TCutCase{900, 640, 3, 0, 3, 41}, TCutCase{900, 640, 3, 1, 7, 42}}) {
+        TGame a, b;
+        ASSERT_TRUE(SetUpGame(a, c, false));
+        ASSERT_TRUE(SetUpGame(b, c, false));
+        a.Files.sPicDat = b.Files.sPicDat = VELOR_SOURCE_DIR "/data/pic_velor.dat";
+        TCutStats sa;
+        ASSERT_EQ(CutJigsaw(a, &sa), CUT_OK);
+        ASSERT_EQ(CutJigsaw(b), CUT_OK);
+        EXPECT_GT(sa.figures, 0);
+        ASSERT_EQ(a.MaskBmp[0].size, b.MaskBmp[0].size);
+        EXPECT_EQ(std::memcmp(a.MaskBmp[0].bits, b.MaskBmp[0].bits,
+                              static_cast<size_t>(a.MaskBmp[0].size)),
+                  0)
+            << Describe(c);
+        EXPECT_EQ(std::memcmp(a.Pieces.data(), b.Pieces.data(),
+                              sizeof(TILE_P) * static_cast<size_t>(a.CurJigP.TotalTileNum)),
+                  0)
+            << Describe(c);
+        EXPECT_EQ(a.Rnd.state, b.Rnd.state);
+    }
+}
+
+TEST(CutInvariants, FigurePiecesOnOddPictures)
+{
+    // One and two cells, strips, tiny and very wide pictures: figures where
+    // there is room for them, a whole cut in any case.
+    const int32_t sizes[][2] = {{30, 30},   {50, 50},  {2000, 30}, {30, 2000},
+                                {4000, 45}, {300, 90}, {90, 300},  {200, 200}};
+    int32_t cut = 0, figures = 0, split = 0, pieces = 0;
+    for (const auto& s : sizes)
+        for (int32_t border : {0, 1})
+            for (int32_t level : {0, 5, 13}) {
+                const TCutCase c{s[0], s[1], 3, border, level, 61u + uint32_t(level)};
+                TGame g;
+                TCutFrontEnd fe;
+                g.FrontEnd = &fe;
+                const bool playable = SetUpGame(g, c, false);
+                g.Files.sPicDat = VELOR_SOURCE_DIR "/data/pic_velor.dat";
+                if (g.CurJigP.TotalTileNum > MAX_PIECES_PER_GAME)
+                    continue;
+                TCutStats stats;
+                const TCutResult r = CutJigsaw(g, &stats);
+                if (!playable) {
+                    EXPECT_EQ(r, CUT_IMPOSSIBLE) << Describe(c);
+                    continue;
+                }
+                ++cut;
+                figures += stats.figures;
+                if (r == CUT_PAINT_ERROR) {
+                    EXPECT_LT(g.CurJigP.TileS, 8) << Describe(c);
+                    continue;
+                }
+                ASSERT_EQ(r, CUT_OK) << Describe(c);
+                const TCutCheck check = CheckCutMap(g, true);
+                EXPECT_EQ(check.error, "") << Describe(c);
+                split += check.split;
+                pieces += g.CurJigP.TotalTileNum;
+            }
+    EXPECT_GT(cut, 30);
+    EXPECT_GT(figures, 50);
+    EXPECT_LE(split, pieces / 5000) << split << " of " << pieces;
+}
+
 TEST(CutInvariants, TheSameSeedGivesTheSameCut)
 {
     for (const TCutCase& c : {TCutCase{500, 320, 0, 1, 2, 31}, TCutCase{500, 320, 2, 0, 5, 32},

@@ -32,9 +32,8 @@ class TGrid : public IMetaCanvas {
     int32_t At(int32_t x, int32_t y) const { return px[size_t(y) * w + x]; }
     int32_t Count() const
     {
-        return static_cast<int32_t>(std::count_if(px.begin(), px.end(), [](int32_t c) {
-            return c >= 0;
-        }));
+        return static_cast<int32_t>(
+            std::count_if(px.begin(), px.end(), [](int32_t c) { return c >= 0; }));
     }
     int32_t w, h;
     std::vector<int32_t> px;
@@ -75,9 +74,9 @@ TEST(MetaFill, SquaresGiveExactlyTheirPixels)
         int32_t pl, pt, pr, pb; // expected pixels, inclusive
     };
     const TCase cases[] = {
-        {1, 1, 5, 5, 1, 1, 4, 4},       {0.5, 0.5, 2.5, 2.5, 0, 0, 1, 1},
+        {1, 1, 5, 5, 1, 1, 4, 4},           {0.5, 0.5, 2.5, 2.5, 0, 0, 1, 1},
         {0.49, 0.5, 2.51, 2.5, 0, 0, 2, 1}, {3, 2, 4, 3, 3, 2, 3, 2},
-        {-5, -5, 3, 2, 0, 0, 2, 1},     {10, 10, 30, 30, 10, 10, 19, 19}, // clipped by the grid
+        {-5, -5, 3, 2, 0, 0, 2, 1},         {10, 10, 30, 30, 10, 10, 19, 19}, // clipped by the grid
     };
     for (const TCase& c : cases)
         for (bool winding : {false, true})
@@ -91,9 +90,8 @@ TEST(MetaFill, SquaresGiveExactlyTheirPixels)
                 for (int32_t y = 0; y < 20; ++y)
                     for (int32_t x = 0; x < 20; ++x) {
                         const bool in = x >= c.pl && x <= c.pr && y >= c.pt && y <= c.pb;
-                        ASSERT_EQ(grid.At(x, y) == 7, in)
-                            << c.l << "," << c.t << "-" << c.r << "," << c.b << " at " << x << ","
-                            << y;
+                        ASSERT_EQ(grid.At(x, y) == 7, in) << c.l << "," << c.t << "-" << c.r << ","
+                                                          << c.b << " at " << x << "," << y;
                     }
             }
 }
@@ -109,16 +107,13 @@ TEST(MetaFill, EvenOddAndWindingDiffer)
     const TPoly outer = {{2, 2}, {18, 2}, {18, 18}, {2, 18}};
     struct TCase {
         std::vector<TPoly> polys;
-        int32_t x, y;         // a pixel that tells the rules apart
+        int32_t x, y;          // a pixel that tells the rules apart
         bool evenOdd, winding; // whether it is painted under each rule
     };
     const TCase cases[] = {
-        {{a, b}, 10, 10, false, true},
-        {{a, b}, 4, 4, true, true},
-        {{star}, 10, 10, false, true},
-        {{star}, 10, 3, true, true},
-        {{outer, inner}, 10, 10, false, false},
-        {{outer, inner}, 4, 10, true, true},
+        {{a, b}, 10, 10, false, true},          {{a, b}, 4, 4, true, true},
+        {{star}, 10, 10, false, true},          {{star}, 10, 3, true, true},
+        {{outer, inner}, 10, 10, false, false}, {{outer, inner}, 4, 10, true, true},
     };
     for (const TCase& c : cases) {
         TGrid eo(20, 20), nz(20, 20);
@@ -173,8 +168,26 @@ class TEmfWriter {
   public:
     explicit TEmfWriter(int32_t w = 10, int32_t h = 10, uint32_t handles = 4)
     {
-        Rec(EMR_HEADER, {0, 0, w - 1, h - 1, 0, 0, w * 26, h * 26, int32_t(META_SIGNATURE),
-                         0x10000, 0, 0, int32_t(handles), 0, 0, 0, 1000, 1000, 265, 265});
+        Rec(EMR_HEADER, {0,
+                         0,
+                         w - 1,
+                         h - 1,
+                         0,
+                         0,
+                         w * 26,
+                         h * 26,
+                         int32_t(META_SIGNATURE),
+                         0x10000,
+                         0,
+                         0,
+                         int32_t(handles),
+                         0,
+                         0,
+                         0,
+                         1000,
+                         1000,
+                         265,
+                         265});
     }
     // A record of 32-bit fields.
     TEmfWriter& Rec(uint32_t type, std::vector<int32_t> fields)
@@ -321,16 +334,22 @@ TEST(MetaPlay, RecordsOfEveryPointForm)
     };
     const TCase cases[] = {
         {"path of lines", [](TEmfWriter& w) { SquarePath(w, 2, 2, 6, 6); }},
-        {"polygon", [](TEmfWriter& w) { w.Poly(EMR_POLYGON, {2, 2, 6, 2, 6, 6, 2, 6}); }},
-        {"polygon16", [](TEmfWriter& w) { w.Poly16(EMR_POLYGON16, {2, 2, 6, 2, 6, 6, 2, 6}); }},
+        {"polygon",
+         [](TEmfWriter& w) {
+             w.Poly(EMR_POLYGON, {2, 2, 6, 2, 6, 6, 2, 6});
+         }},
+        {"polygon16",
+         [](TEmfWriter& w) {
+             w.Poly16(EMR_POLYGON16, {2, 2, 6, 2, 6, 6, 2, 6});
+         }},
         {"polypolygon",
          [](TEmfWriter& w) {
              w.Rec(EMR_POLYPOLYGON, {0, 0, 0, 0, 1, 4, 4, 2, 2, 6, 2, 6, 6, 2, 6});
          }},
         {"polypolygon16",
          [](TEmfWriter& w) {
-             w.Rec(EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 4, 4, 0x00020002, 0x00020006,
-                                       0x00060006, 0x00060002});
+             w.Rec(EMR_POLYPOLYGON16,
+                   {0, 0, 0, 0, 1, 4, 4, 0x00020002, 0x00020006, 0x00060006, 0x00060002});
          }},
         {"curves in a path",
          [](TEmfWriter& w) {
@@ -341,8 +360,8 @@ TEST(MetaPlay, RecordsOfEveryPointForm)
         {"polybezier in a path",
          [](TEmfWriter& w) {
              w.Rec(EMR_BEGINPATH, {});
-             w.Poly(EMR_POLYBEZIER, {2, 2, 3, 2, 5, 2, 6, 2, 6, 3, 6, 5, 6, 6, 5, 6, 3, 6, 2, 6,
-                                     2, 5, 2, 3, 2, 2});
+             w.Poly(EMR_POLYBEZIER,
+                    {2, 2, 3, 2, 5, 2, 6, 2, 6, 3, 6, 5, 6, 6, 5, 6, 3, 6, 2, 6, 2, 5, 2, 3, 2, 2});
              w.Rec(EMR_ENDPATH, {}).Rec(EMR_FILLPATH, {0, 0, 0, 0});
          }},
     };
@@ -382,7 +401,7 @@ TEST(MetaPlay, BrushesPensAndModes)
         EXPECT_EQ(grid.At(11, 3), -1);
         EXPECT_EQ(grid.At(20, 2), 0x0000FF); // outline: the corner pixel
         EXPECT_EQ(grid.At(24, 6), 0x0000FF);
-        EXPECT_EQ(grid.At(22, 4), -1);       // null brush still selected
+        EXPECT_EQ(grid.At(22, 4), -1); // null brush still selected
     }
     {
         // Window and viewport: logical 0..100 onto device 0..10.
@@ -406,8 +425,8 @@ TEST(MetaPlay, BrushesPensAndModes)
             TEmfWriter w;
             w.Rec(EMR_SETPOLYFILLMODE, {int32_t(mode)})
                 .Rec(EMR_SELECTOBJECT, {int32_t(META_STOCK | META_NULL_PEN)});
-            w.Rec(EMR_POLYPOLYGON, {0, 0, 0, 0, 2, 8, 4, 4, 0, 0, 9, 0, 9, 9, 0, 9, 3, 3, 6, 3, 6,
-                                    6, 3, 6});
+            w.Rec(EMR_POLYPOLYGON,
+                  {0, 0, 0, 0, 2, 8, 4, 4, 0, 0, 9, 0, 9, 9, 0, 9, 3, 3, 6, 3, 6, 6, 3, 6});
             w.Eof();
             TGrid grid(64, 64);
             ASSERT_TRUE(MetaPlay(w.Decode(), Target(0, 0, 10, 10, 1), grid));
@@ -443,8 +462,7 @@ TEST(MetaDecode, HostileDataEndsTheListAtTheBadRecord)
         {"curve-to without whole segments", le({EMR_POLYBEZIERTO, 36, 0, 0, 0, 0, 1, 1, 1})},
         {"polygon counts not adding up",
          le({EMR_POLYPOLYGON, 56, 0, 0, 0, 0, 2, 2, 1, 2, 1, 1, 2, 2})},
-        {"polygon count huge",
-         le({EMR_POLYPOLYGON, 40, 0, 0, 0, 0, 0xFFFFFFFF, 1, 1, 1})},
+        {"polygon count huge", le({EMR_POLYPOLYGON, 40, 0, 0, 0, 0, 0xFFFFFFFF, 1, 1, 1})},
     };
     for (const TCase& c : cases) {
         TEmfWriter w;

@@ -161,7 +161,8 @@ std::vector<TSeg> Flower(int petals, double inner, double outer, double width)
         const double mid = (a0 + a1) / 2;
         if (k == 0)
             out.push_back({'M', {}, {}, at(a0, inner)});
-        out.push_back({'C', at(mid - width * step, outer), at(mid + width * step, outer), at(a1, inner)});
+        out.push_back(
+            {'C', at(mid - width * step, outer), at(mid + width * step, outer), at(a1, inner)});
     }
     out.push_back({'Z', {}, {}, {}});
     return out;
@@ -228,16 +229,15 @@ const TDrawing DRAWINGS[] = {
      "L 100 86 C 100 94 96 96 90 96 L 10 96 C 4 96 2 92 2 88 Z",
      false, true, false},
     {"butterfly",
-     "M 50 26 C 56 12 62 8 66 4 L 68 6 C 62 12 58 18 54 28 C 62 16 84 4 94 10 "
+     "M 50 26 C 52 16 54 8 57 3 L 61 4 C 58 10 56 18 53 27 C 64 18 84 4 94 10 "
      "C 102 18 90 40 74 48 C 90 52 94 70 84 80 C 74 90 60 80 52 66 L 50 92",
      true, true, false},
     {"apple",
-     "M 50 24 C 52 16 56 8 62 2 L 67 6 C 61 10 57 16 55 24 C 64 10 84 6 94 22 "
+     "M 48 22 C 48 14 50 8 52 2 L 57 3 C 55 8 54 14 54 22 C 62 10 84 6 94 22 "
      "C 104 42 90 80 74 92 C 64 100 56 94 50 94 C 44 94 36 100 26 92 C 10 80 -4 42 6 22 "
-     "C 16 6 38 10 50 24 Z",
+     "C 16 6 38 10 48 22 Z",
      false, true, false},
-    {"pear",
-     "M 50 2 L 54 2 L 54 16 C 64 16 66 30 68 44 C 70 56 92 66 88 86 C 84 100 66 100 50 100",
+    {"pear", "M 50 2 L 54 2 L 54 16 C 64 16 66 30 68 44 C 70 56 92 66 88 86 C 84 100 66 100 50 100",
      true, true, false},
     {"mushroom",
      "M 50 6 C 80 6 100 26 98 46 C 98 54 86 56 64 56 C 64 70 68 84 70 94 "
@@ -247,10 +247,9 @@ const TDrawing DRAWINGS[] = {
      "M 50 0 C 66 0 74 10 76 18 C 90 18 98 32 92 44 C 100 54 94 70 80 70 "
      "C 74 76 64 76 58 72 L 58 92 C 58 96 64 98 70 100 L 50 100",
      true, true, false},
-    {"fir", "M 50 0 L 70 28 L 62 28 L 82 54 L 72 54 L 96 82 L 58 82 L 58 100 L 50 100", true,
-     true, false},
-    {"house",
-     "M 50 2 L 70 18 L 70 6 L 82 6 L 82 28 L 98 42 L 88 42 L 88 100 L 50 100", true, true,
+    {"fir", "M 50 0 L 70 28 L 62 28 L 82 54 L 72 54 L 96 82 L 58 82 L 58 100 L 50 100", true, true,
+     false},
+    {"house", "M 50 2 L 70 18 L 70 6 L 82 6 L 82 28 L 98 42 L 88 42 L 88 100 L 50 100", true, true,
      false},
     {"key",
      "M 22 20 C 36 20 44 32 44 40 L 100 40 L 100 54 L 92 54 L 92 66 L 82 66 L 82 54 "
@@ -261,8 +260,9 @@ const TDrawing DRAWINGS[] = {
      "M 50 0 C 56 0 58 4 58 8 C 74 12 78 30 78 48 C 78 66 84 74 96 82 L 96 88 L 60 88 "
      "C 60 96 56 100 50 100",
      true, true, false},
-    {"moon", "M 56 0 C 20 4 2 30 2 54 C 2 82 26 100 54 100 C 72 100 88 90 96 76 "
-             "C 60 86 36 66 36 44 C 36 22 48 8 56 0 Z",
+    {"moon",
+     "M 56 0 C 20 4 2 30 2 54 C 2 82 26 100 54 100 C 72 100 88 90 96 76 "
+     "C 60 86 36 66 36 44 C 36 22 48 8 56 0 Z",
      false, true, true},
     {"umbrella",
      "M 50 0 C 80 0 100 24 100 48 C 92 42 84 42 76 48 C 70 42 62 42 56 48 L 56 88 "
@@ -271,23 +271,20 @@ const TDrawing DRAWINGS[] = {
      false, true, false},
     {"teapot",
      "M 44 8 C 44 2 56 2 56 8 C 56 12 54 14 52 16 C 68 16 76 24 78 30 C 90 24 100 30 98 46 "
-     "C 96 58 86 64 80 66 L 80 58 C 88 54 92 48 90 40 C 88 36 84 36 80 40 "
-     "C 82 60 76 80 66 90 L 30 90 C 24 84 22 76 22 68 L 2 36 L 10 34 L 26 54 "
-     "C 30 36 36 24 48 16 C 46 14 44 12 44 8 Z",
+     "C 96 58 88 64 80 68 C 80 76 76 84 66 90 L 30 90 C 24 84 22 76 22 68 L 2 36 L 10 34 "
+     "L 26 54 C 30 36 36 24 48 16 C 46 14 44 12 44 8 Z",
      false, true, false},
     {"mug",
      "M 8 14 L 74 14 L 74 30 C 92 28 100 40 98 54 C 96 70 84 76 72 76 C 70 86 66 94 58 96 "
      "L 24 96 C 14 94 8 84 8 72 Z",
      false, true, false},
-    {"bulb",
-     "M 50 0 C 76 0 92 18 92 40 C 92 56 80 64 70 74 L 70 90 C 66 98 58 100 50 100", true,
+    {"bulb", "M 50 0 C 76 0 92 18 92 40 C 92 56 80 64 70 74 L 70 90 C 66 98 58 100 50 100", true,
      false, false},
     {"anchor",
      "M 50 0 C 60 0 64 8 64 14 C 64 20 60 24 58 26 L 72 26 L 72 36 L 58 36 L 58 82 "
      "C 72 80 80 72 84 60 L 76 58 L 96 40 L 98 66 L 92 62 C 88 80 72 96 50 100",
      true, false, false},
-    {"crown",
-     "M 50 20 L 62 48 L 80 10 L 84 50 L 100 28 L 92 80 L 92 100 L 50 100", true, false,
+    {"crown", "M 50 20 L 62 48 L 80 10 L 84 50 L 100 28 L 92 80 L 92 100 L 50 100", true, false,
      false},
     {"sailboat",
      "M 52 0 L 94 66 L 56 66 L 56 72 L 100 72 C 94 86 84 96 70 98 L 26 98 C 14 94 6 86 0 72 "
@@ -305,14 +302,14 @@ const TDrawing DRAWINGS[] = {
      "M 50 44 C 34 30 30 10 44 6 C 48 4 50 8 50 8 C 50 8 52 4 56 6 C 70 10 66 30 50 44 "
      "C 66 30 86 30 92 44 C 96 54 86 58 84 58 C 86 60 94 66 88 76 C 80 88 62 76 54 52 "
      "C 58 70 62 86 72 98 L 64 100 C 54 88 50 72 48 56 C 40 76 22 88 12 76 "
-     "C 6 66 14 60 16 58 C 14 58 4 54 8 44 C 14 30 34 30 50 44 Z",
+     "C 6 66 14 60 16 58 C 14 58 4 54 8 44 C 14 30 34 30 50 44 Z "
+     "M 50 34 C 58 34 63 40 63 47 C 63 54 58 60 50 60 C 42 60 37 54 37 47 C 37 40 42 34 50 34 Z",
      false, true, false},
     {"tulip",
      "M 50 14 L 60 0 C 66 8 68 14 68 20 L 82 8 C 86 24 84 40 76 50 C 70 58 62 60 56 60 "
      "L 56 74 C 66 66 78 64 88 66 C 80 78 68 84 56 86 L 56 100 L 50 100",
      true, false, false},
-    {"acorn",
-     "M 50 0 L 56 0 L 56 10 C 76 10 92 20 94 36 L 80 38 C 82 62 68 84 50 100", true, true,
+    {"acorn", "M 50 0 L 56 0 L 56 10 C 76 10 92 20 94 36 L 80 38 C 82 62 68 84 50 100", true, true,
      false},
     {"strawberry",
      "M 50 12 L 56 0 L 62 4 L 58 12 L 72 8 L 70 16 C 88 16 100 28 94 48 "
@@ -350,8 +347,7 @@ const TDrawing DRAWINGS[] = {
      "M 50 0 C 62 0 68 8 68 18 C 68 26 64 30 60 34 C 72 38 78 48 76 58 C 90 62 98 76 94 88 "
      "C 90 98 74 100 50 100",
      true, false, false},
-    {"icecream",
-     "M 50 0 C 62 0 68 8 66 16 C 78 16 86 26 84 36 C 84 42 80 44 76 44 L 50 100", true,
+    {"icecream", "M 50 0 C 62 0 68 8 66 16 C 78 16 86 26 84 36 C 84 42 80 44 76 44 L 50 100", true,
      false, false},
     {"guitar",
      "M 46 0 L 54 0 L 56 6 L 56 40 C 64 40 70 46 68 54 C 66 60 66 62 72 68 "
@@ -456,8 +452,9 @@ std::vector<uint8_t> WriteEmf(const std::vector<TSeg>& segs, int32_t& W, int32_t
     TEmf e;
     e.Begin(EMR_HEADER, META_HEADER_SIZE);
     e.Rect(0, 0, W - 1, H - 1);
-    e.Rect(0, 0, (W * DEVICE_MM * 100 + DEVICE_PX / 2) / DEVICE_PX,
-           (H * DEVICE_MM * 100 + DEVICE_PX / 2) / DEVICE_PX);
+    // The frame: the same size in hundredths of a millimetre, inclusive.
+    e.Rect(0, 0, static_cast<int32_t>(std::nearbyint(100.0 * W * DEVICE_MM / DEVICE_PX)) - 1,
+           static_cast<int32_t>(std::nearbyint(100.0 * H * DEVICE_MM / DEVICE_PX)) - 1);
     e.U32(META_SIGNATURE);
     e.U32(0x10000); // version
     e.U32(0);       // file size, set below
@@ -549,6 +546,61 @@ std::vector<uint8_t> WriteEmf(const std::vector<TSeg>& segs, int32_t& W, int32_t
     return b;
 }
 
+// Every closed outline the same way round, so that overlapping outlines
+// (a hub over the joins of petals) add up under the winding rule.
+std::vector<TSeg> Clockwise(const std::vector<TSeg>& segs)
+{
+    std::vector<TSeg> out;
+    size_t start = 0;
+    while (start < segs.size()) {
+        size_t end = start + 1;
+        while (end < segs.size() && segs[end].kind != 'M')
+            ++end;
+        // Twice the signed area of the outline with its curves sampled.
+        double area = 0;
+        TPt at = segs[start].to, first = at;
+        auto edge = [&](TPt p) {
+            area += at.x * p.y - p.x * at.y;
+            at = p;
+        };
+        for (size_t k = start + 1; k < end; ++k) {
+            const TSeg& sg = segs[k];
+            if (sg.kind == 'C')
+                for (int i = 1; i <= 16; ++i) {
+                    const double t = i / 16.0, u = 1 - t;
+                    edge({u * u * u * segs[k - 1].to.x + 3 * u * u * t * sg.c1.x +
+                              3 * u * t * t * sg.c2.x + t * t * t * sg.to.x,
+                          u * u * u * segs[k - 1].to.y + 3 * u * u * t * sg.c1.y +
+                              3 * u * t * t * sg.c2.y + t * t * t * sg.to.y});
+                }
+            else if (sg.kind == 'L')
+                edge(sg.to);
+        }
+        edge(first);
+        if (area >= 0) {
+            out.insert(out.end(), segs.begin() + long(start), segs.begin() + long(end));
+        } else {
+            // Walked backwards: each segment runs to its predecessor's end.
+            std::vector<TSeg> body;
+            for (size_t k = start + 1; k < end; ++k)
+                if (segs[k].kind != 'Z')
+                    body.push_back(segs[k]);
+            TSeg m{'M', {}, {}, body.empty() ? segs[start].to : body.back().to};
+            out.push_back(m);
+            for (size_t k = body.size(); k-- > 0;) {
+                TSeg r = body[k];
+                r.to = k == 0 ? segs[start].to : body[k - 1].to;
+                if (r.kind == 'C')
+                    std::swap(r.c1, r.c2);
+                out.push_back(r);
+            }
+            out.push_back({'Z', {}, {}, {}});
+        }
+        start = end;
+    }
+    return out;
+}
+
 std::vector<TSeg> Outline(const TDrawing& d)
 {
     if (!d.path) {
@@ -558,10 +610,14 @@ std::vector<TSeg> Outline(const TDrawing& d)
             return Sun();
         if (std::strcmp(d.name, "gear") == 0)
             return Gear();
-        return Flower(6, 18, 62, 0.55);
+        // Petals and a round heart over their joins.
+        std::vector<TSeg> f = Flower(6, 18, 62, 0.45);
+        const std::vector<TSeg> hub = Flower(8, 24, 24, 0.3);
+        f.insert(f.end(), hub.begin(), hub.end());
+        return Clockwise(f);
     }
     std::vector<TSeg> segs = Parse(d.path, d.name);
-    return d.symmetric ? Mirror(segs) : segs;
+    return Clockwise(d.symmetric ? Mirror(segs) : segs);
 }
 
 // ----------------------------------------------------------------- preview

@@ -104,7 +104,7 @@ auto Polygon(std::vector<TVec> pts)
             const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
             const float bx = wx - ex * t, by = wy - ey * t;
             d = std::min(d, bx * bx + by * by);
-            const bool c1 = y >= pts[i].y, c2 = y < pts[j].y, c3 = ex * wy > ey * wx;
+            const bool c1 = y >= pts[i].y, c2 = y<pts[j].y, c3 = ex * wy> ey * wx;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3))
                 s = -s;
         }
@@ -149,7 +149,7 @@ auto VGradient(TColour top, TColour bottom, float y0, float y1)
 // ------------------------------------------------------------------ image
 
 class TImage {
-public:
+  public:
     TImage(int width, int height)
         : w(width), h(height), px(static_cast<size_t>(width) * height * 4, 0.0f)
     {
@@ -209,7 +209,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<float> px; // premultiplied RGBA
 };
 
@@ -298,10 +298,9 @@ void DrawWindowPicture(TImage& im, int b, const TFramePalette& p)
     // Crisp one-pixel lines: the outer edge, the caption's top light and the
     // line around the client.
     im.Fill(b, 1, b + 99, 100, Outline(shape, 1.0f), Solid(p.outline));
-    im.Fill(b + 1, 2, b + 98, 2, Intersect(Rect(x0 + 1, y0 + 1, x1 - 1, y0 + 2), [&](float x,
-                                                                                    float y) {
-                return shape(x, y) + 1.0f;
-            }),
+    im.Fill(b + 1, 2, b + 98, 2,
+            Intersect(Rect(x0 + 1, y0 + 1, x1 - 1, y0 + 2),
+                      [&](float x, float y) { return shape(x, y) + 1.0f; }),
             Solid(p.highlight));
     im.Fill(b + 3, CAPTION_ROWS, b + 96, 97,
             Outline(Rect(x0 + 3, capEnd - 1, x1 - 3, y1 - 3), 1.0f), Solid(p.inner));
@@ -371,16 +370,32 @@ void DrawArrowButton(TImage& im, int ox, int oy, int dir, int state)
     float tx = 0, ty = 0, ax = 0, ay = 0, bx = 0, by = 0;
     switch (dir) {
     case 0:
-        tx = cx - s; ty = cy; ax = bx = cx + s * 0.9f; ay = cy - l; by = cy + l;
+        tx = cx - s;
+        ty = cy;
+        ax = bx = cx + s * 0.9f;
+        ay = cy - l;
+        by = cy + l;
         break;
     case 1:
-        tx = cx + s; ty = cy; ax = bx = cx - s * 0.9f; ay = cy - l; by = cy + l;
+        tx = cx + s;
+        ty = cy;
+        ax = bx = cx - s * 0.9f;
+        ay = cy - l;
+        by = cy + l;
         break;
     case 2:
-        tx = cx; ty = cy - s; ay = by = cy + s * 0.9f; ax = cx - l; bx = cx + l;
+        tx = cx;
+        ty = cy - s;
+        ay = by = cy + s * 0.9f;
+        ax = cx - l;
+        bx = cx + l;
         break;
     default:
-        tx = cx; ty = cy + s; ay = by = cy - s * 0.9f; ax = cx - l; bx = cx + l;
+        tx = cx;
+        ty = cy + s;
+        ay = by = cy - s * 0.9f;
+        ax = cx - l;
+        bx = cx + l;
         break;
     }
     im.Fill(ox, oy, ox + BAR - 1, oy + BAR - 1,
@@ -444,9 +459,8 @@ void DrawToolbarParts(TImage& im)
     const auto full = RoundBox(355, 11, 15, 10, 6);
     im.Fill(340, 1, 369, 20, full, VGradient(Hex(0x6AA0E0), Hex(0x3568AD), 1, 21));
     im.Fill(340, 1, 369, 20, Outline(full, 1.0f), Solid(Hex(0x2B5A95)));
-    im.Fill(341, 2, 368, 2, Intersect(Rect(340, 2, 370, 3), [&](float x, float y) {
-                return full(x, y) + 1.0f;
-            }),
+    im.Fill(341, 2, 368, 2,
+            Intersect(Rect(340, 2, 370, 3), [&](float x, float y) { return full(x, y) + 1.0f; }),
             Solid(Hex(0xB5D2F3, 0.7f)));
     const auto empty = RoundBox(355, 32, 15, 10, 6);
     im.Fill(340, 22, 369, 41, empty, Solid(Hex(0xDDE1E6)));
@@ -504,7 +518,9 @@ TImage GlassPicture()
     const auto handle = RoundBox(222, 222, 18, 18, 10);
     const auto shape = Union(Union(arcs, zoomPad), Union(closePad, handle));
     const TColour light = Hex(0x68717C), dark = Hex(0x2C3238);
-    const auto metal = [&](float x, float y) { return Mix(light, dark, (x + y) / (2 * GLASS_SIDE)); };
+    const auto metal = [&](float x, float y) {
+        return Mix(light, dark, (x + y) / (2 * GLASS_SIDE));
+    };
     v.Fill(0, 0, GLASS_SIDE - 1, GLASS_SIDE - 1, shape, metal);
     // A light edge on the upper left of every part, a dark one below.
     v.Fill(0, 0, GLASS_SIDE - 1, GLASS_SIDE - 1, Outline(shape, 1.0f), [&](float x, float y) {
@@ -570,16 +586,19 @@ TImage WeightPicture()
     TImage im(48, 48);
     im.Fill(0, 38, 47, 47, RoundBox(24, 44.5f, 19, 2.5f, 2.5f), Solid(Hex(0x000000, 0.35f)), 3.0f);
     // The ring on top.
-    const auto ring = [](float x, float y) { return std::abs(Length(x - 24, y - 10) - 6.2f) - 2.3f; };
+    const auto ring = [](float x, float y) {
+        return std::abs(Length(x - 24, y - 10) - 6.2f) - 2.3f;
+    };
     im.Fill(10, 0, 38, 20, ring, [](float x, float y) {
         return Mix(Hex(0x7A818A), Hex(0x2A2E33), ((x - 16) + (y - 2)) / 20);
     });
     im.Fill(10, 0, 38, 20, Outline(ring, 0.8f), Solid(Hex(0x1B1D21, 0.8f)));
     // The body: a trapezoid with rounded corners.
     const float r = 3.0f;
-    const auto core =
-        Polygon({{12.0f + r, 15.0f + r}, {36.0f - r, 15.0f + r}, {44.0f - r, 45.0f - r},
-                 {4.0f + r, 45.0f - r}});
+    const auto core = Polygon({{12.0f + r, 15.0f + r},
+                               {36.0f - r, 15.0f + r},
+                               {44.0f - r, 45.0f - r},
+                               {4.0f + r, 45.0f - r}});
     const auto body = [=](float x, float y) { return core(x, y) - r; };
     im.Fill(0, 12, 47, 46, body, [](float x, float y) {
         // Cast iron: a soft highlight left of the middle, dark at the right.
@@ -589,10 +608,10 @@ TImage WeightPicture()
         return Mix(c, Hex(0x1E2125), (y - 15) / 60);
     });
     im.Fill(0, 12, 47, 46, Outline(body, 1.0f), Solid(Hex(0x16181B, 0.9f)));
-    im.Fill(10, 16, 38, 18, Intersect(Rect(10, 16.2f, 38, 17.4f), [=](float x, float y) {
-                return body(x, y) + 1.5f;
-            }),
-            Solid(Hex(0xC4CAD2, 0.55f)));
+    im.Fill(
+        10, 16, 38, 18,
+        Intersect(Rect(10, 16.2f, 38, 17.4f), [=](float x, float y) { return body(x, y) + 1.5f; }),
+        Solid(Hex(0xC4CAD2, 0.55f)));
     // A cast plate in the middle, sunk into the body.
     const auto plate = RoundBox(24, 31, 9, 5, 2);
     im.Fill(10, 22, 38, 40, plate, Solid(Hex(0x2E3237, 0.85f)));
@@ -615,28 +634,38 @@ std::vector<uint8_t> StarSprite()
     struct TFrame {
         float size, fade;
     };
-    const TFrame frames[STAR_FRAMES] = {{4.5f, 0}, {7.5f, 0}, {11.0f, 0}, {9.5f, 0.45f}, {6.5f, 0.8f}};
-    const TColour core = Hex(0xFFFBE0), tip = Hex(0xF0B000), pale = Hex(0xF6E7A8);
+    // Grows to its full size, then pales while it shrinks a little.
+    const TFrame frames[STAR_FRAMES] = {
+        {4.0f, 0}, {7.5f, 0}, {11.0f, 0}, {10.0f, 0.45f}, {7.0f, 0.8f}};
+    const TColour core = Hex(0xFFF8D0), tip = Hex(0xE8A200), pale = Hex(0xF3E2A0);
     for (int f = 0; f < STAR_FRAMES; ++f) {
         const float R = frames[f].size;
+        const float r2 = 0.62f * R; // the diagonal rays
         for (int y = 0; y < STAR_SIZE; ++y)
             for (int x = 0; x < STAR_SIZE; ++x) {
                 const float dx = static_cast<float>(x) - 11.0f, dy = static_cast<float>(y) - 11.0f;
-                const float ax = std::abs(dx) / R, ay = std::abs(dy) / R;
-                // A four-pointed astroid, a smaller one turned 45 degrees and a core.
-                const bool main = std::pow(ax, 2.0f / 3) + std::pow(ay, 2.0f / 3) <= 1;
-                const float ux = std::abs(dx + dy) / (1.41421356f * 0.55f * R);
-                const float uy = std::abs(dx - dy) / (1.41421356f * 0.55f * R);
-                const bool diag = std::pow(ux, 2.0f / 3) + std::pow(uy, 2.0f / 3) <= 1;
-                const bool disc = Length(dx, dy) <= 0.22f * R + 0.6f;
+                const float ax = std::abs(dx), ay = std::abs(dy);
+                // A ray tapers from a quarter of the size at the centre to a
+                // point at its tip.
+                auto ray = [](float along, float across, float length, float base) {
+                    if (along > length)
+                        return false;
+                    const float t = 1 - along / length;
+                    return across <= base * t * t + 0.45f;
+                };
+                const float u = (ax + ay) * 0.70710678f, v = std::abs(ax - ay) * 0.70710678f;
+                const bool main = ray(ax, ay, R, 0.3f * R) || ray(ay, ax, R, 0.3f * R);
+                const bool diag = R > 5 && (ray(u, v, r2, 0.16f * R) || ray(v, u, r2, 0.16f * R));
+                const bool disc = Length(dx, dy) <= 0.2f * R + 0.3f;
                 if (!main && !diag && !disc)
                     continue;
-                const TColour c =
-                    Mix(Mix(core, tip, Length(dx, dy) / R * 1.3f), pale, frames[f].fade);
+                const float d = Length(dx, dy) / R;
+                const TColour c = Mix(Mix(core, tip, std::sqrt(d) * 1.15f), pale, frames[f].fade);
                 uint8_t* p = &out[(static_cast<size_t>(y) * width + f * STAR_PITCH + x) * 3];
                 p[0] = static_cast<uint8_t>(std::lround(c.r * 255));
                 p[1] = static_cast<uint8_t>(std::lround(c.g * 255));
-                p[2] = static_cast<uint8_t>(std::min(254L, std::lround(c.b * 255)));
+                // Never exact white, the transparent colour.
+                p[2] = static_cast<uint8_t>(std::min(250L, std::lround(c.b * 255)));
             }
     }
     return out;

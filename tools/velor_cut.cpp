@@ -480,8 +480,8 @@ int main(int argc, char** argv)
     if (o.style == 3)
         std::printf("figures: %d%s (attempts failed in edge adaptation: %d, %d with 100, %d "
                     "with 101)%s\n",
-                    stats.figures, stats.figureData ? "" : " (no figure data)",
-                    stats.adaptFailures, stats.adaptNoFigure, stats.adaptNoOutline,
+                    stats.figures, stats.figureData ? "" : " (no figure data)", stats.adaptFailures,
+                    stats.adaptNoFigure, stats.adaptNoOutline,
                     stats.figuresDropped ? "; cut without figures" : "");
     if (o.style < 4)
         std::printf("edges: %d knobs, %d straight%s\n", stats.knobs, stats.straight,

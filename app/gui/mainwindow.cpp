@@ -1,0 +1,617 @@
+#include "app/gui/mainwindow.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/filecmds.h"
+#include "app/game.h"
+#include "app/gui/dirview.h"
+#include "app/gui/fieldwidget.h"
+#include "app/gui/toolbar.h"
+#include "app/newgame.h"
+#include "app/paths.h"
+#include "files/savegame.h"
+#include "files/settings.h"
+#include "play/commands.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/menu.h"
+#include "play/mouse.h"
+#include "play/win.h"
+#include "ui/lang.h"
+
+namespace {
+
+constexpr int PROGRESS_W = 420;
+constexpr int PROGRESS_H = 100;
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string Text(const TGame& g, const char* section, const char* key)
+{
+    return LangText(g.Lang, section, key);
+}
+
+double NowDays()
+{
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() / 86400.0;
+}
+
+// Our colours are 0x00BBGGRR.
+QColor ToQColor(int c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+int FromQColor(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+// The commands this version does not have yet stay out of the menu and the
+// toolbar, so nothing offered does nothing.
+bool Unavailable(int item)
+{
+    switch (item) {
+    case MI_FileDownload:
+    case MI_Options:
+    case MI_GameInfo:
+    case MI_HelpCont:
+    case MI_HelpQuick:
+    case MI_HelpHomePage:
+    case MI_HelpProductHomePage:
+    case MI_HelpReport:
+    case MI_HelpCredits:
+    case MI_HelpAbout:
+    case MI_Help:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class TFinishDialog : public QDialog {
+public:
+    TFinishDialog(const TGame& g, QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle(Q(Text(g, "Finish", "FormCaption")));
+        auto* layout = new QVBoxLayout(this);
+        auto* congrats = new QLabel(Q(Text(g, "Finish", "L_Congratulations")));
+        QFont f = congrats->font();
+        f.setPixelSize(19);
+        f.setBold(true);
+        congrats->setFont(f);
+        congrats->setStyleSheet(QStringLiteral("color: #1f4fbf"));
+        auto* solved = new QLabel(Q(Text(g, "Finish", "L_Solved")));
+        auto* ask = new QLabel(Q(Text(g, "Finish", "L_AskForSave")));
+        ask->setWordWrap(true);
+        for (QLabel* l : {congrats, solved, ask}) {
+            l->setAlignment(Qt::AlignCenter);
+            layout->addWidget(l);
+        }
+        auto* buttons = new QHBoxLayout;
+        auto* save = new QPushButton(Q(Text(g, "Finish", "B_Save")));
+        auto* cancel = new QPushButton(Q(Text(g, "All", "B_Cancel")));
+        save->setDefault(true);
+        connect(save, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        buttons->addStretch();
+        buttons->addWidget(save);
+        buttons->addWidget(cancel);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+    }
+};
+
+} // namespace
+
+int CoreKey(int qtKey)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return '0' + (qtKey - Qt::Key_0);
+    if (qtKey == Qt::Key_Space)
+        return KEY_SPACE;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return KEY_F1 + (qtKey - Qt::Key_F1);
+    return 0;
+}
+
+// ---------------------------------------------------------------- progress
+
+TProgressPanel::TProgressPanel(QWidget* parent, const QImage& skin) : QWidget(parent), skin_(skin)
+{
+    setFixedSize(PROGRESS_W, PROGRESS_H);
+    hide();
+}
+
+void TProgressPanel::Start(const QString& caption)
+{
+    caption_ = caption;
+    pos_ = 0;
+    update();
+}
+
+void TProgressPanel::Set(int pos, int max)
+{
+    pos_ = pos;
+    max_ = std::max(max, 1);
+    update();
+}
+
+void TProgressPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int w = width();
+    if (skin_.isNull()) {
+        p.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
+    } else {
+        p.drawImage(QPoint(0, 0), skin_, QRect(308, 1, 10, 100));
+        for (int x = 10; x < w - 10; x += 10)
+            p.drawImage(QPoint(x, 0), skin_, QRect(318, 1, std::min(10, w - 10 - x), 100));
+        p.drawImage(QPoint(w - 10, 0), skin_, QRect(328, 1, 10, 100));
+    }
+    // The bar: empty strips, then the full strips up to the position.
+    const int barW = w - 70;
+    auto bar = [&](int row, int upTo) {
+        if (skin_.isNull()) {
+            p.fillRect(QRect(35, 56, upTo, 20), row == 1 ? QColor(0x3A, 0x7B, 0xD5) : Qt::white);
+            return;
+        }
+        p.save();
+        p.setClipRect(QRect(35, 56, upTo, 20));
+        p.drawImage(QPoint(35, 56), skin_, QRect(340, row, 10, 20));
+        for (int x = 10; x < barW - 10; x += 10)
+            p.drawImage(QPoint(35 + x, 56), skin_, QRect(350, row, 10, 20));
+        p.drawImage(QPoint(35 + barW - 10, 56), skin_, QRect(360, row, 10, 20));
+        p.restore();
+    };
+    bar(22, barW);
+    bar(1, pos_ * barW / max_);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.drawText(QRect(20, 18, w - 40, 30), Qt::AlignCenter, caption_);
+}
+
+// ---------------------------------------------------------------- main window
+
+TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
+{
+    g_.FrontEnd = this;
+    g_.bBusy = false;
+    setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(640, 480);
+
+    SetupPaths(g_, dataDir.empty() ? ExecutableDataDir() : dataDir);
+    g_.Rnd.SeedFromClock();
+    LoadSettings(g_);
+    MenuInit(g_);
+    for (int item = 0; item < MI_COUNT; ++item)
+        if (Unavailable(item))
+            g_.Menu.items[item].visible = false;
+    for (int b : {BI_Download, BI_Options, BI_Info, BI_Help})
+        g_.Menu.buttons[b].visible = false;
+    WinInitAll(g_);
+    UpdateRecentItems(g_);
+
+    toolbar_ = new TToolbar(g_, this);
+    toolbar_->LoadSkins(Q(g_.Files.sExeDir + "resources/"));
+    field_ = new TFieldWidget(g_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(field_, 1);
+    progress_ = new TProgressPanel(
+        this, QImage(Q(g_.Files.sExeDir + "resources/4.png")).convertToFormat(QImage::Format_ARGB32));
+    menu_ = new QMenu(this);
+
+    // The field's bitmaps are screen-sized and made once.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1040);
+    g_.FitAreaW = work.width();
+    g_.FitAreaH = work.height() - TOOLBAR_HEIGHT - 30;
+    FieldSetup(g_, screenSize.width(), screenSize.height(), work.width(),
+               work.height() - TOOLBAR_HEIGHT);
+    field_->SyncImage();
+    resize(work.size() * 9 / 10);
+
+    connect(toolbar_, &TToolbar::Clicked, this, &TMainWindow::Run);
+    connect(field_, &TFieldWidget::FieldResized, this, &TMainWindow::FieldResized);
+    connect(&autoSave_, &QTimer::timeout, this, &TMainWindow::AutoSaveTimer);
+    autoSave_.setInterval(5000);
+
+    dirView_ = new TDirView(g_, this);
+
+    EnableGameCommands(g_, false);
+    MenuSetEnabled(g_, MI_FileSaveImage, false);
+    MenuSetEnabled(g_, MI_GameArrange, false);
+    ToolbarSetEnabled(g_, BI_Arrange, false);
+    ShowSide(g_, MW_SIDE0);
+    RequestFullRedraw(g_);
+    SyncUi();
+}
+
+TMainWindow::~TMainWindow()
+{
+    g_.bMainReady = false;
+    g_.FrontEnd = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(g_.Files.sTempBmp, ec);
+}
+
+void TMainWindow::AfterShow()
+{
+    g_.bMainReady = true;
+    std::error_code ec;
+    std::filesystem::remove(g_.Files.sTempSolve, ec);
+    if (g_.bFullScreen) {
+        g_.bFullScreen = false;
+        FullScreenToggle(g_);
+    }
+    FieldResized();
+    setFocus();
+}
+
+void TMainWindow::OpenAtStart()
+{
+    const std::string recent = g_.LastFileNum > 0 ? g_.LastFiles[0].sPath : std::string();
+    g_.bBusy = true;
+    OpenCommand(g_, recent, false);
+    g_.bBusy = false;
+    if (g_.Files.bJigLoaded)
+        autoSave_.start();
+    Redraw(g_);
+}
+
+void TMainWindow::Run(int item)
+{
+    if (item < 0 || item >= MI_COUNT || g_.bProgress)
+        return;
+    if (!g_.Menu.items[item].enabled)
+        return;
+    // A submenu's items are unusable while the submenu is disabled.
+    const int parent = g_.Menu.items[item].parent;
+    if (parent >= 0 && !g_.Menu.items[parent].enabled)
+        return;
+    toolbar_->Unhot();
+    RunCommand(g_, item);
+    Redraw(g_);
+}
+
+void TMainWindow::MenuCommand(int item)
+{
+    if (Unavailable(item))
+        return;
+    g_.bBusy = true;
+    switch (item) {
+    case MI_Menu:
+        ShowMenu();
+        break;
+    case MI_FileOpen:
+    case MI_FileSave:
+    case MI_FileSaveAs:
+    case MI_FileSaveImage:
+    case MI_FileLast0:
+    case MI_FileLast1:
+    case MI_FileLast2:
+    case MI_FileLast3:
+        RunFileCommand(g_, item);
+        break;
+    case MI_Exit:
+        g_.bBusy = false;
+        close();
+        return;
+    default:
+        break;
+    }
+    g_.bBusy = false;
+    if (g_.Files.bJigLoaded && !autoSave_.isActive())
+        autoSave_.start();
+    Redraw(g_);
+}
+
+int TMainWindow::ShowMsg(const std::string& text, int flags)
+{
+    if (testAnswer != 0)
+        return testAnswer;
+    QMessageBox box(this);
+    box.setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
+    box.setText(Q(text));
+    switch (flags & 0xF0) {
+    case MSG_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MSG_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MSG_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MSG_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    switch (flags & 0xF) {
+    case MSG_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MSG_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case MSG_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return ANSWER_YES;
+    case QMessageBox::No: return ANSWER_NO;
+    case QMessageBox::Ok: return ANSWER_OK;
+    default: return ANSWER_CANCEL;
+    }
+}
+
+void TMainWindow::ProgressShow(const std::string& caption)
+{
+    const QRect f = field_->geometry();
+    progress_->move(f.left() + (f.width() - progress_->width()) / 2,
+                    f.top() + (f.height() - progress_->height()) / 2);
+    progress_->Start(Q(caption));
+    progress_->show();
+    progress_->raise();
+    EnableFileCommands(g_, false);
+}
+
+void TMainWindow::ProgressUpdate(int pos, int max)
+{
+    progress_->Set(pos, max);
+}
+
+void TMainWindow::ProgressHide()
+{
+    progress_->hide();
+    g_.bProgress = false;
+    EnableFileCommands(g_, true);
+}
+
+void TMainWindow::ProcessEvents()
+{
+    // The player's input waits until the long work is done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMainWindow::ShowArea(int left, int top, int width, int height)
+{
+    field_->MarkArea(left, top, width, height);
+}
+
+void TMainWindow::RepaintNow()
+{
+    field_->RepaintNow();
+}
+
+void TMainWindow::UiChanged()
+{
+    // Many changes come in a row; show them once the event is done.
+    if (uiSyncPending_)
+        return;
+    uiSyncPending_ = true;
+    QTimer::singleShot(0, this, [this] { SyncUi(); });
+}
+
+void TMainWindow::SyncUi()
+{
+    uiSyncPending_ = false;
+    toolbar_->Sync();
+}
+
+void TMainWindow::SetFieldCursor(int shape)
+{
+    field_->SetPointerShape(shape);
+}
+
+void TMainWindow::PlaySound(const std::string& name)
+{
+    if (!sound_)
+        sound_ = std::make_unique<QSoundEffect>();
+    if (sound_->isPlaying())
+        return;
+    sound_->setSource(QUrl::fromLocalFile(Q(g_.Files.sExeDir + name)));
+    sound_->play();
+}
+
+void TMainWindow::Sleep(int milliseconds)
+{
+    field_->RepaintNow();
+    QThread::msleep(static_cast<unsigned long>(std::max(milliseconds, 0)));
+}
+
+bool TMainWindow::ShowFinishDialog()
+{
+    ++finishShown;
+    if (testFinishAnswer >= 0)
+        return testFinishAnswer != 0;
+    TFinishDialog d(g_, this);
+    return d.exec() == QDialog::Accepted;
+}
+
+void TMainWindow::SetMainWindowSize(int width, int height)
+{
+    resize(width, height);
+}
+
+bool TMainWindow::PickBackground(const std::string& title, int& value, int)
+{
+    const int start = value >= 10 && value <= 17 ? DEFAULT_BKG : value;
+    const QColor c = QColorDialog::getColor(ToQColor(start), this, Q(title));
+    if (!c.isValid())
+        return false;
+    value = FromQColor(c);
+    return true;
+}
+
+void TMainWindow::FullScreenChanged()
+{
+    ApplyFullScreen();
+}
+
+void TMainWindow::ApplyFullScreen()
+{
+    const int oldW = FieldW(g_), oldH = FieldH(g_);
+    switchingFullScreen_ = true;
+    if (g_.bFullScreen)
+        showFullScreen();
+    else
+        showMaximized();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    switchingFullScreen_ = false;
+    toolbar_->Layout(g_.bFullScreen ? width() : width(), g_.bFullScreen);
+    FieldResize(g_, field_->width(), field_->height());
+    if (g_.Files.bJigLoaded)
+        FullScreenApply(g_, oldW, oldH, FieldW(g_), FieldH(g_));
+    FieldResized();
+}
+
+void TMainWindow::Minimize()
+{
+    showMinimized();
+}
+
+void TMainWindow::ShowMenu()
+{
+    menu_->clear();
+    QMenu* subs[MI_COUNT] = {};
+    for (int i = 0; i < MI_COUNT; ++i) {
+        const TMenuItem& m = g_.Menu.items[i];
+        if (!m.visible || i == MI_Menu)
+            continue;
+        QMenu* parent = m.parent >= 0 ? subs[m.parent] : menu_;
+        if (!parent)
+            continue;
+        if (m.isSeparator) {
+            parent->addSeparator();
+            continue;
+        }
+        const bool hasChildren = [&] {
+            for (int k = 0; k < MI_COUNT; ++k)
+                if (g_.Menu.items[k].parent == i)
+                    return true;
+            return false;
+        }();
+        if (hasChildren) {
+            subs[i] = parent->addMenu(Q(m.caption));
+            subs[i]->setEnabled(m.enabled);
+            continue;
+        }
+        QString text = Q(m.caption);
+        const std::string key = ShortcutText(m.shortcutKey, m.shortcutShift);
+        if (!key.empty())
+            text += QStringLiteral("\t") + Q(key);
+        QAction* a = parent->addAction(text);
+        a->setEnabled(m.enabled);
+        a->setCheckable(m.checked);
+        a->setChecked(m.checked);
+        connect(a, &QAction::triggered, this, [this, i] { Run(i); });
+    }
+    const QRect r = toolbar_->ButtonRect(BI_App);
+    menu_->popup(toolbar_->mapToGlobal(r.bottomLeft() + QPoint(0, 2)));
+}
+
+bool TMainWindow::ShowOpenDialog(bool saveMode, std::string& path)
+{
+    const bool ok = dirView_->Execute(saveMode ? TDirView::MODE_SAVE : TDirView::MODE_OPEN, path);
+    setFocus();
+    return ok;
+}
+
+std::string TMainWindow::OpenDialogSeedText()
+{
+    return dirView_->SeedText();
+}
+
+void TMainWindow::ThumbChanged(const std::string& fileName)
+{
+    dirView_->ThumbChanged(fileName);
+}
+
+bool TMainWindow::AskSaveImagePath(std::string& path)
+{
+    const QString start = Q(g_.Files.sPicturesDir + (path.empty() ? g_.Files.sJigName + ".bmp" : path));
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, Q(Text(g_, "Main Form", "SD_SaveImage")), start, QStringLiteral("Bitmap (*.bmp)"));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    if (!path.ends_with(".bmp") && !path.ends_with(".BMP"))
+        path += ".bmp";
+    return true;
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (g_.bProgress) {
+        event->ignore();
+        return;
+    }
+    g_.bBusy = true;
+    if (!ConfirmSaveChanges(g_)) {
+        g_.bBusy = false;
+        event->ignore();
+        return;
+    }
+    SaveSettings(g_);
+    autoSave_.stop();
+    event->accept();
+}
+
+void TMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (g_.bProgress || event->isAutoRepeat())
+        return;
+    FormKeyDown(g_, CoreKey(event->key()), CoreShift(event->modifiers(), Qt::NoButton));
+}
+
+void TMainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (g_.bProgress || event->isAutoRepeat())
+        return;
+    g_.bBusy = true;
+    FormKeyUp(g_, CoreKey(event->key()), CoreShift(event->modifiers(), Qt::NoButton));
+    g_.bBusy = false;
+    Redraw(g_);
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    toolbar_->Layout(width(), g_.bFullScreen);
+    g_.Field.mainW = width();
+    g_.Field.mainH = height();
+}
+
+void TMainWindow::FieldResized()
+{
+    if (!g_.bMainReady || switchingFullScreen_ || !isVisible())
+        return;
+    FieldResize(g_, field_->width(), field_->height());
+    WinKeepInField(g_);
+    RequestFullRedraw(g_);
+    Redraw(g_);
+}
+
+void TMainWindow::AutoSaveTimer()
+{
+    AutoSaveTick(g_, NowDays());
+}

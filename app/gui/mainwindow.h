@@ -1,0 +1,115 @@
+// The main window: the toolbar, the play field and the progress panel, and
+// the front end through which the core reaches the player.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/frontend.h"
+
+struct TGame;
+class QLabel;
+class QMenu;
+class QSoundEffect;
+class TDirView;
+class TFieldWidget;
+class TToolbar;
+
+// The progress panel, painted from the window skin.
+class TProgressPanel : public QWidget {
+    Q_OBJECT
+public:
+    TProgressPanel(QWidget* parent, const QImage& skin);
+    void Start(const QString& caption);
+    void Set(int pos, int max);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage skin_;
+    QString caption_;
+    int pos_ = 0;
+    int max_ = 100;
+};
+
+class TMainWindow : public QWidget, public IFrontEnd {
+    Q_OBJECT
+public:
+    // Sets up paths, settings, windows and skins for the data folder dataDir
+    // (the installation folder; empty: the program's own).
+    explicit TMainWindow(TGame& g, const std::string& dataDir = {});
+    ~TMainWindow() override;
+
+    // The steps after the window is shown: ready for play, settings applied.
+    void AfterShow();
+    // The Open command with the most recent file preselected.
+    void OpenAtStart();
+
+    TFieldWidget* Field() const { return field_; }
+    TToolbar* Toolbar() const { return toolbar_; }
+    TDirView* DirView() const { return dirView_; }
+    // Runs a menu command as the menu and the toolbar do.
+    void Run(int item);
+
+    // IFrontEnd
+    int ShowMsg(const std::string& text, int flags) override;
+    void ProgressShow(const std::string& caption) override;
+    void ProgressUpdate(int pos, int max) override;
+    void ProgressHide() override;
+    void ProcessEvents() override;
+    void ShowArea(int left, int top, int width, int height) override;
+    void RepaintNow() override;
+    void UiChanged() override;
+    void SetFieldCursor(int shape) override;
+    void PlaySound(const std::string& name) override;
+    void Sleep(int milliseconds) override;
+    bool ShowFinishDialog() override;
+    void SetMainWindowSize(int width, int height) override;
+    bool PickBackground(const std::string& title, int& value, int window) override;
+    void FullScreenChanged() override;
+    void Minimize() override;
+    void ShowMenu() override;
+    void MenuCommand(int item) override;
+    bool ShowOpenDialog(bool saveMode, std::string& path) override;
+    std::string OpenDialogSeedText() override;
+    void ThumbChanged(const std::string& fileName) override;
+    bool AskSaveImagePath(std::string& path) override;
+
+    // A message answer tests can preset instead of a modal box (0: ask).
+    int testAnswer = 0;
+    // Test hook: the finish dialog's answer without showing it (-1: show).
+    int testFinishAnswer = -1;
+    // How often the finish dialog was asked for.
+    int finishShown = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FieldResized();
+    void SyncUi();
+    void AutoSaveTimer();
+    void ApplyFullScreen();
+    TGame& g_;
+    TToolbar* toolbar_ = nullptr;
+    TFieldWidget* field_ = nullptr;
+    TProgressPanel* progress_ = nullptr;
+    TDirView* dirView_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QTimer autoSave_;
+    bool uiSyncPending_ = false;
+    bool switchingFullScreen_ = false;
+    std::unique_ptr<QSoundEffect> sound_;
+};
+
+// Key codes as the core counts them; 0 for keys it does not know.
+int CoreKey(int qtKey);

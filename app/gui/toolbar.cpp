@@ -1,0 +1,201 @@
+#include "app/gui/toolbar.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QToolTip>
+
+#include "app/game.h"
+#include "play/menu.h"
+
+namespace {
+
+constexpr int BUTTON = 29;
+constexpr int SMALL_BUTTON = 25;
+
+QString StripAccelerator(const std::string& caption)
+{
+    QString s = QString::fromStdString(caption);
+    s.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    s.replace(QStringLiteral("..."), QString());
+    return s.trimmed();
+}
+
+} // namespace
+
+TToolbar::TToolbar(TGame& g, QWidget* parent) : QWidget(parent), g_(g)
+{
+    setMouseTracking(true);
+    setFixedHeight(TOOLBAR_HEIGHT);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TToolbar::LoadSkins(const QString& resourceDir)
+{
+    skin_ = QImage(resourceDir + "toolbar.png").convertToFormat(QImage::Format_RGB32);
+    windowSkin_ = QImage(resourceDir + "4.png").convertToFormat(QImage::Format_ARGB32);
+    update();
+    return !skin_.isNull() && !windowSkin_.isNull();
+}
+
+void TToolbar::Layout(int w, bool fullScreen)
+{
+    fullScreen_ = fullScreen;
+    int a, b;
+    if (w <= 640) {
+        a = 10;
+        b = 1;
+    } else if (w <= 800) {
+        a = fullScreen ? 8 : 12;
+        b = 2;
+    } else if (w <= 1024) {
+        a = fullScreen ? 20 : 24;
+        b = 8;
+    } else {
+        a = 26;
+        b = 10;
+    }
+    for (QRect& r : rects_)
+        r = QRect(0, 2, BUTTON, BUTTON);
+    rects_[BI_App].moveLeft(4);
+    const struct {
+        int button;
+        bool small;
+    } order[] = {{BI_Open, false},     {BI_Save, true},       {BI_Download, false},
+                 {BI_BkgAll, false},   {BI_BkgCur, true},     {BI_Thumb, false},
+                 {BI_Info, false},     {BI_Win1, false},      {BI_Win2, true},
+                 {BI_Pocket1, false},  {BI_Pocket2, true},    {BI_Pocket3, true},
+                 {BI_Pocket4, true},   {BI_SelectAll, false}, {BI_Arrange, true},
+                 {BI_Glass, false},    {BI_Weight, false},    {BI_FullScreen, false},
+                 {BI_Options, false},  {BI_Help, false}};
+    int right = rects_[BI_App].right();
+    for (const auto& o : order) {
+        rects_[o.button].moveLeft(right + 1 + (o.small ? b : a));
+        right = rects_[o.button].right();
+    }
+    rects_[BI_Close].setWidth(SMALL_BUTTON);
+    rects_[BI_Min].setWidth(SMALL_BUTTON);
+    rects_[BI_Close].moveLeft(w - 30);
+    rects_[BI_Min].moveLeft(rects_[BI_Close].left() - b - SMALL_BUTTON);
+    g_.Menu.buttons[BI_Close].visible = fullScreen;
+    g_.Menu.buttons[BI_Min].visible = fullScreen;
+    update();
+}
+
+void TToolbar::Sync()
+{
+    if (hot_ >= 0 && !g_.Menu.buttons[hot_].enabled)
+        hot_ = -1;
+    update();
+}
+
+QString TToolbar::Hint(int index) const
+{
+    const TToolButton& b = g_.Menu.buttons[index];
+    const TMenuItem& m = g_.Menu.items[b.menuItem];
+    QString hint = StripAccelerator(m.caption);
+    const std::string key = ShortcutText(m.shortcutKey, m.shortcutShift);
+    if (!key.empty())
+        hint += QStringLiteral(" (") + QString::fromStdString(key) + QStringLiteral(")");
+    return hint;
+}
+
+void TToolbar::Unhot()
+{
+    if (hot_ >= 0 && !g_.Menu.buttons[hot_].pressed) {
+        hot_ = -1;
+        update();
+    }
+}
+
+int TToolbar::ButtonAt(const QPoint& p) const
+{
+    for (int i = 0; i < TOOLBAR_BUTTONS; ++i)
+        if (g_.Menu.buttons[i].visible && rects_[i].contains(p))
+            return i;
+    // In full screen the strip right of the close button is the close button.
+    if (fullScreen_ && p.x() > rects_[BI_Close].left() && p.y() <= rects_[BI_Close].bottom())
+        return BI_Close;
+    return -1;
+}
+
+void TToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!windowSkin_.isNull()) {
+        for (int x = 0; x < width(); x += 50)
+            p.drawImage(QPoint(x, 0), windowSkin_, QRect(318, 115, 50, TOOLBAR_HEIGHT));
+        p.drawImage(QPoint(0, 0), windowSkin_, QRect(308, 115, 10, TOOLBAR_HEIGHT));
+        p.drawImage(QPoint(width() - 10, 0), windowSkin_, QRect(368, 115, 10, TOOLBAR_HEIGHT));
+    } else {
+        p.fillRect(rect(), QColor(0xE8, 0xE8, 0xE8));
+    }
+    for (int i = 0; i < TOOLBAR_BUTTONS; ++i) {
+        const TToolButton& b = g_.Menu.buttons[i];
+        if (!b.visible)
+            continue;
+        const bool hot = b.enabled && (i == hot_ || b.pressed);
+        const int row = !b.enabled ? 61 : hot ? 31 : 1;
+        QRect r = rects_[i];
+        if (i == hot_ && down_)
+            r.translate(1, 1);
+        const QRect src(30 * b.skinIndex + 1, row, r.width(), BUTTON);
+        if (!skin_.isNull())
+            p.drawImage(r.topLeft(), skin_, src);
+    }
+}
+
+void TToolbar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        return;
+    const int i = ButtonAt(event->position().toPoint());
+    const int hot = i >= 0 && g_.Menu.buttons[i].enabled ? i : -1;
+    if (hot != hot_) {
+        hot_ = hot;
+        update();
+    }
+}
+
+void TToolbar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int i = ButtonAt(event->position().toPoint());
+    if (i >= 0 && i == hot_) {
+        down_ = true;
+        update();
+    }
+}
+
+void TToolbar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool wasDown = down_;
+    down_ = false;
+    const int i = ButtonAt(event->position().toPoint());
+    update();
+    if (wasDown && i >= 0 && i == hot_ && g_.Menu.buttons[i].enabled)
+        Q_EMIT Clicked(g_.Menu.buttons[i].menuItem);
+}
+
+void TToolbar::leaveEvent(QEvent*)
+{
+    Unhot();
+}
+
+bool TToolbar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = ButtonAt(help->pos());
+        if (i >= 0)
+            QToolTip::showText(help->globalPos(), Hint(i), this, rects_[i]);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,1214 @@
+#include "files/savegame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/game.h"
+#include "cutting/cut.h"
+#include "cutting/level.h"
+#include "cutting/looks.h"
+#include "cutting/rotate.h"
+#include "files/settings.h"
+#include "platform/bmpfile.h"
+#include "play/field.h"
+#include "play/win.h"
+#include "ui/lang.h"
+
+int32_t SaveFailAfterSteps = -1;
+
+static_assert(SAVE_THUMB_KEY != SAVE_PICTURE_KEY && SAVE_THUMB_KEY != SAVE_MASK_KEY &&
+                  SAVE_THUMB_KEY != SAVE_INFO_KEY && SAVE_PICTURE_KEY != SAVE_MASK_KEY &&
+                  SAVE_PICTURE_KEY != SAVE_INFO_KEY && SAVE_MASK_KEY != SAVE_INFO_KEY,
+              "each block kind has its own key");
+static_assert(sizeof(TILE_P) == SAVE_TILE_SIZE && sizeof(JIG_P) == SAVE_JIG_SIZE);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+int32_t GetI32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                uint32_t{p[3]} << 24);
+}
+
+int16_t GetI16(const uint8_t* p)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+}
+
+void PutI32(uint8_t* p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+void PutI16(uint8_t* p, int16_t v)
+{
+    const auto u = static_cast<uint16_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return s;
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    return Lower(a) == Lower(b);
+}
+
+// ------------------------------------------------------------ records
+
+// JIG_P's 32-bit fields by their offsets; the five bytes and the alignment
+// lie between Level and SideNum.
+struct TJigField {
+    int32_t offset;
+    int32_t JIG_P::*field;
+};
+const TJigField JIG_FIELDS[] = {
+    {0, &JIG_P::GameSeed}, {4, &JIG_P::MaskS},    {8, &JIG_P::TileS},    {12, &JIG_P::MarginS},
+    {16, &JIG_P::StuckS},  {20, &JIG_P::TilePX},  {24, &JIG_P::TilePY},  {28, &JIG_P::TileNum},
+    {32, &JIG_P::PicPX},   {36, &JIG_P::PicPY},   {40, &JIG_P::FigNum},  {44, &JIG_P::TotalTileNum},
+    {48, &JIG_P::ImageW},  {52, &JIG_P::ImageH},  {56, &JIG_P::FitW},    {60, &JIG_P::FitH},
+    {64, &JIG_P::JigsL},   {68, &JIG_P::JigsT},   {72, &JIG_P::JigsR},   {76, &JIG_P::JigsB},
+    {80, &JIG_P::Level},   {92, &JIG_P::SideNum}, {96, &JIG_P::SideInd}, {100, &JIG_P::JigCode},
+};
+
+void PutJig(uint8_t* p, const JIG_P& j)
+{
+    for (const TJigField& f : JIG_FIELDS)
+        PutI32(p + f.offset, j.*f.field);
+    p[84] = j.Rotate;
+    p[85] = j.BorderStyle;
+    p[86] = j.ShapeStyle;
+    p[87] = j.SpreadOut;
+    p[88] = j.FitToScreen;
+    std::memcpy(p + 89, j.align, 3);
+    PutI32(p + 104, j.reserved[0]);
+    PutI32(p + 108, j.reserved[1]);
+    PutI32(p + 112, j.SideOfs[0]);
+    PutI32(p + 116, j.SideOfs[1]);
+}
+
+JIG_P GetJig(const uint8_t* p)
+{
+    JIG_P j;
+    for (const TJigField& f : JIG_FIELDS)
+        j.*f.field = GetI32(p + f.offset);
+    j.Rotate = p[84];
+    j.BorderStyle = p[85];
+    j.ShapeStyle = p[86];
+    j.SpreadOut = p[87];
+    j.FitToScreen = p[88];
+    std::memcpy(j.align, p + 89, 3);
+    j.reserved[0] = GetI32(p + 104);
+    j.reserved[1] = GetI32(p + 108);
+    j.SideOfs[0] = GetI32(p + 112);
+    j.SideOfs[1] = GetI32(p + 116);
+    return j;
+}
+
+// The same game: every field but SideOfs, which only says where the record
+// was last read from.
+bool SameJig(const JIG_P& a, const JIG_P& b)
+{
+    uint8_t ra[SAVE_JIG_SIZE], rb[SAVE_JIG_SIZE];
+    PutJig(ra, a);
+    PutJig(rb, b);
+    return std::memcmp(ra, rb, 112) == 0;
+}
+
+// The piece's 32-bit fields after the first bytes. cellLeft and cellTop
+// share their words with woodSlot and woodBit, so those two are copied as
+// bytes rather than read through either name.
+struct TTileField {
+    int32_t offset;
+    int32_t TILE_P::*field;
+};
+const TTileField TILE_FIELDS[] = {
+    {0, &TILE_P::x},
+    {4, &TILE_P::y},
+    {8, &TILE_P::group},
+    {16, &TILE_P::cellX},
+    {20, &TILE_P::cellY},
+    {24, &TILE_P::cellW},
+    {28, &TILE_P::cellH},
+    {32, &TILE_P::pieceLeft},
+    {36, &TILE_P::pieceTop},
+    {40, &TILE_P::pieceWidth},
+    {44, &TILE_P::pieceHeight},
+    {48, &TILE_P::srcX},
+    {52, &TILE_P::srcY},
+    {56, &TILE_P::curW},
+    {60, &TILE_P::curH},
+    {72, &TILE_P::cellRight},
+    {76, &TILE_P::cellBottom},
+    {80, &TILE_P::centreX},
+    {84, &TILE_P::centreY},
+};
+constexpr size_t TILE_SHARED_WORDS = 64; // cellLeft / woodSlot, cellTop / woodBit
+
+void PutTile(uint8_t* p, const TILE_P& t)
+{
+    for (const TTileField& f : TILE_FIELDS)
+        PutI32(p + f.offset, t.*f.field);
+    p[12] = t.window;
+    p[13] = t.rotation;
+    p[14] = t.selected ? 1 : 0;
+    p[15] = t.reserved1;
+    int32_t shared[2];
+    std::memcpy(shared, reinterpret_cast<const uint8_t*>(&t) + TILE_SHARED_WORDS, sizeof shared);
+    PutI32(p + 64, shared[0]);
+    PutI32(p + 68, shared[1]);
+    p[88] = t.figure ? 1 : 0;
+    p[89] = t.reserved2;
+    for (int32_t i = 0; i < 9; ++i)
+        PutI16(p + 90 + 2 * i, t.neighbours[i]);
+    p[108] = t.regionCode;
+    p[109] = t.codeBit;
+    p[110] = t.reserved3[0];
+    p[111] = t.reserved3[1];
+}
+
+TILE_P GetTile(const uint8_t* p)
+{
+    TILE_P t;
+    for (const TTileField& f : TILE_FIELDS)
+        t.*f.field = GetI32(p + f.offset);
+    t.window = p[12];
+    t.rotation = p[13];
+    t.selected = p[14] != 0;
+    t.reserved1 = p[15];
+    const int32_t shared[2] = {GetI32(p + 64), GetI32(p + 68)};
+    std::memcpy(reinterpret_cast<uint8_t*>(&t) + TILE_SHARED_WORDS, shared, sizeof shared);
+    t.figure = p[88] != 0;
+    t.reserved2 = p[89];
+    for (int32_t i = 0; i < 9; ++i)
+        t.neighbours[i] = GetI16(p + 90 + 2 * i);
+    t.regionCode = p[108];
+    t.codeBit = p[109];
+    t.reserved3[0] = p[110];
+    t.reserved3[1] = p[111];
+    return t;
+}
+
+// The name as stored: at most 255 bytes, cut at a character boundary.
+std::string StoredName(const std::string& name)
+{
+    size_t n = std::min<size_t>(name.size(), SAVE_NAME_MAX - 1);
+    while (n > 0 && n < name.size() && (static_cast<uint8_t>(name[n]) & 0xC0) == 0x80)
+        --n;
+    return name.substr(0, n);
+}
+
+// UTF-8 to UTF-16LE with its byte-order mark; a broken sequence becomes
+// U+FFFD.
+std::vector<uint8_t> InfoBytes(const std::string& text)
+{
+    std::vector<uint8_t> out = {0xFF, 0xFE};
+    out.reserve(2 + 2 * text.size());
+    auto unit = [&out](uint32_t u) {
+        out.push_back(static_cast<uint8_t>(u));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    };
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const uint8_t c = s[i];
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else {
+            const size_t need = c >= 0xC2 && c <= 0xDF   ? 2
+                                : c >= 0xE0 && c <= 0xEF ? 3
+                                : c >= 0xF0 && c <= 0xF4 ? 4
+                                                         : 0;
+            bool ok = need > 0 && i + need <= n;
+            uint32_t v = need == 2 ? c & 0x1F : need == 3 ? c & 0x0F : c & 0x07;
+            for (size_t k = 1; ok && k < need; ++k) {
+                ok = (s[i + k] & 0xC0) == 0x80;
+                v = v << 6 | (s[i + k] & 0x3F);
+            }
+            const uint32_t lowest = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+            if (ok && v >= lowest && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+                cp = v;
+                len = need;
+            }
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+// The thumbnail the game keeps, or one made from the picture when the game
+// has none (a game built without the open dialog).
+bool ThumbBytes(const TGame& g, std::vector<uint8_t>& out)
+{
+    const TMyBmp& stored = g.StoreThumb;
+    if (stored.width > 0 && stored.height > 0 &&
+        int64_t{stored.width} * stored.height <= JIG_MAX_THUMB_PIXELS)
+        return BmpWriteMemory(stored, out);
+    const TMyBmp& pic = g.PicBmp[0];
+    if (pic.width <= 0 || pic.height <= 0)
+        return false;
+    constexpr int32_t BOX_W = 240, BOX_H = 180;
+    int32_t w = pic.width, h = pic.height;
+    if (w > BOX_W || h > BOX_H) {
+        if (int64_t{w} * BOX_H > int64_t{h} * BOX_W) {
+            h = std::max<int32_t>(1, static_cast<int32_t>(int64_t{h} * BOX_W / w));
+            w = BOX_W;
+        } else {
+            w = std::max<int32_t>(1, static_cast<int32_t>(int64_t{w} * BOX_H / h));
+            h = BOX_H;
+        }
+    }
+    TMyBmp thumb;
+    if (!BmpCreate24(thumb, w, h))
+        return false;
+    BmpStretchTo(thumb, w, h, pic, pic.width, pic.height);
+    return BmpWriteMemory(thumb, out);
+}
+
+bool IsColourValue(int32_t v)
+{
+    return v >= 0 && v <= 0xFFFFFF;
+}
+
+bool InCoordRange(int64_t v)
+{
+    return v >= -SAVE_MAX_COORD && v <= SAVE_MAX_COORD;
+}
+
+// ------------------------------------------------------------ disk steps
+
+// Every step that changes something on disk asks here first (the crash
+// tests' hook).
+bool StepAllowed()
+{
+    if (SaveFailAfterSteps < 0)
+        return true;
+    if (SaveFailAfterSteps == 0)
+        return false;
+    --SaveFailAfterSteps;
+    return true;
+}
+
+std::string SystemError(const std::string& what, const std::string& path, int err)
+{
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+struct TFd {
+    int fd = -1;
+    TFd() = default;
+    explicit TFd(int f) : fd(f) {}
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Closing can report a late write error.
+    bool Close()
+    {
+        const int f = fd;
+        fd = -1;
+        return f < 0 || ::close(f) == 0;
+    }
+};
+
+bool WriteAt(int fd, int64_t ofs, const uint8_t* data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, data, n, static_cast<off_t>(ofs));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+        ofs += w;
+    }
+    return true;
+}
+
+// One write step. A refused step writes half of its bytes, as a full disk
+// would; a pointer-sized update (partial false) is written whole or not.
+bool WriteStep(int fd, int64_t ofs, const uint8_t* data, size_t n, bool partial = true)
+{
+    if (!StepAllowed()) {
+        if (partial && n > 1)
+            WriteAt(fd, ofs, data, n / 2);
+        errno = ENOSPC;
+        return false;
+    }
+    return WriteAt(fd, ofs, data, n);
+}
+
+// The file's data and what it takes to read it back (its size) reach the
+// disk; its times may follow later.
+bool SyncStep(int fd)
+{
+    if (!StepAllowed()) {
+        errno = EIO;
+        return false;
+    }
+    return ::fdatasync(fd) == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The rename must reach the disk too, or a crash could bring back the old
+// name's entry.
+bool SyncFolderStep(const std::string& path)
+{
+    if (!StepAllowed()) {
+        errno = EIO;
+        return false;
+    }
+    TFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0)
+        return false;
+    return ::fsync(dir.fd) == 0;
+}
+
+bool RenameStep(const std::string& from, const std::string& to)
+{
+    if (!StepAllowed()) {
+        errno = EIO;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::atomic<unsigned> tempCounter{0};
+
+// Copies src over dst without ever leaving a half-written dst: a scratch
+// file beside dst, flushed to disk, renamed over it.
+bool CopyFileAtomic(const std::string& src, const std::string& dst, std::string* error)
+{
+    TFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
+        return Fail(error, SystemError("Cannot read", src, errno));
+    const std::string tmp =
+        dst + ".~" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".part";
+    TFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.fd < 0)
+        return Fail(error, SystemError("Cannot write", dst, errno));
+    auto fail = [&](const std::string& what) {
+        const int err = errno;
+        out.Close();
+        ::unlink(tmp.c_str());
+        return Fail(error, SystemError(what, dst, err));
+    };
+    std::vector<uint8_t> buf(BLOCK_CHUNK * 20);
+    int64_t at = 0;
+    for (;;) {
+        const ssize_t r = ::read(in.fd, buf.data(), buf.size());
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("Cannot read");
+        }
+        if (r == 0)
+            break;
+        if (!WriteStep(out.fd, at, buf.data(), static_cast<size_t>(r)))
+            return fail("Cannot write");
+        at += r;
+    }
+    if (!SyncStep(out.fd) || !out.Close())
+        return fail("Cannot write");
+    if (!RenameStep(tmp, dst))
+        return fail("Cannot replace");
+    if (!SyncFolderStep(dst))
+        return Fail(error, SystemError("Cannot write", dst, errno));
+    return true;
+}
+
+// ------------------------------------------------------------ reading
+
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return Fail(error, "The file does not exist: " + path);
+    f.reset(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return Fail(error, "The file cannot be opened: " + path);
+    if (fseeko(f.get(), 0, SEEK_END) != 0)
+        return Fail(error, "The file cannot be read: " + path);
+    size = ftello(f.get());
+    if (size < 0 || fseeko(f.get(), 0, SEEK_SET) != 0)
+        return Fail(error, "The file cannot be read: " + path);
+    if (size > JIG_MAX_FILE_SIZE)
+        return Fail(error, "The file is too large for a saved game: " + path);
+    return true;
+}
+
+bool ReadExact(std::FILE* f, void* out, size_t n)
+{
+    return std::fread(out, 1, n, f) == n;
+}
+
+struct THead {
+    int32_t seed = 0;
+    int32_t stateOfs = 0;
+    int32_t nameLen = 0;
+    std::string name; // as stored
+    JIG_P jig;
+    int64_t thumbOfs = 0; // the first block
+};
+
+// Everything the game relies on in a stored JIG_P.
+bool CheckJig(const JIG_P& p, std::string* error)
+{
+    auto bad = [error](const std::string& what) {
+        return Fail(error, "The saved game is damaged: " + what);
+    };
+    if (p.ImageW <= 0 || p.ImageH <= 0 || p.ImageW > JIG_MAX_SIDE || p.ImageH > JIG_MAX_SIDE ||
+        int64_t{p.ImageW} * p.ImageH > PICTURE_MAX_PIXELS)
+        return bad("picture size " + std::to_string(p.ImageW) + " x " + std::to_string(p.ImageH));
+    if (p.Rotate > 1 || p.BorderStyle > 1 || p.FitToScreen > 1 || p.SpreadOut > 1 ||
+        p.ShapeStyle > 6 || p.Level < 0 || p.Level >= LEVEL_COUNT)
+        return bad("the jigsaw's choices");
+    if (p.TilePX <= 0 || p.TilePY <= 0 || p.TileNum <= 0 || p.TileNum > MAX_PIECES_PER_GAME ||
+        int64_t{p.TilePX} * p.TilePY != p.TileNum)
+        return bad("the piece grid");
+    if (p.TotalTileNum != p.TileNum + (p.BorderStyle == 1 ? 1 : 0))
+        return bad("the piece count " + std::to_string(p.TotalTileNum));
+    if (p.TileS <= 0 || p.MaskS <= 0 || p.MarginS < 0 || p.StuckS < 0 || p.TileS > JIG_MAX_SIDE ||
+        p.MaskS > JIG_MAX_SIDE || p.MarginS > p.TileS || p.StuckS > JIG_MAX_SIDE)
+        return bad("the piece sizes");
+    if (p.JigsL < 0 || p.JigsT < 0 || p.JigsL > p.JigsR || p.JigsT > p.JigsB ||
+        p.JigsR >= p.ImageW || p.JigsB >= p.ImageH)
+        return bad("the jigsaw area");
+    return true;
+}
+
+bool ReadHead(std::FILE* f, int64_t size, THead& h, std::string* error)
+{
+    uint8_t raw[SAVE_HEADER_SIZE];
+    if (size < SAVE_HEADER_SIZE || !ReadExact(f, raw, sizeof raw) || !IsSaveMagic(raw))
+        return Fail(error, "Not a saved game");
+    h.seed = GetI32(raw + 11);
+    h.stateOfs = GetI32(raw + 15);
+    h.nameLen = GetI32(raw + 19);
+    if (h.nameLen < 1 || h.nameLen > SAVE_NAME_MAX)
+        return Fail(error, "The saved game is damaged: name length " + std::to_string(h.nameLen));
+    h.thumbOfs = SAVE_HEADER_SIZE + int64_t{h.nameLen} + SAVE_JIG_SIZE;
+    if (h.thumbOfs > size)
+        return Fail(error, "The saved game is cut short");
+    uint8_t rest[SAVE_NAME_MAX + SAVE_JIG_SIZE];
+    if (!ReadExact(f, rest, static_cast<size_t>(h.nameLen) + SAVE_JIG_SIZE))
+        return Fail(error, "The saved game is cut short");
+    if (rest[h.nameLen - 1] != 0)
+        return Fail(error, "The saved game is damaged: the name has no end");
+    h.name.assign(reinterpret_cast<const char*>(rest), std::strlen(reinterpret_cast<char*>(rest)));
+    for (const char c : h.name)
+        if (static_cast<uint8_t>(c) < 0x20 || c == '/')
+            return Fail(error, "The saved game is damaged: the name");
+    h.jig = GetJig(rest + h.nameLen);
+    if (!CheckJig(h.jig, error))
+        return false;
+    if (h.seed != h.jig.GameSeed)
+        return Fail(error, "The saved game is damaged: two different seeds");
+    const int64_t state = SaveStateSize(h.jig.TotalTileNum) - SAVE_TRAILER_SIZE;
+    if (h.stateOfs < h.thumbOfs || h.stateOfs > size - state)
+        return Fail(error, "The saved game is damaged: the state lies outside the file");
+    return true;
+}
+
+// The name as the game shows it: UTF-8, or the 8-bit text of older files.
+std::string ShownName(const std::string& stored)
+{
+    return IsValidUtf8(stored) ? stored : DecodeTextFile(stored);
+}
+
+bool DecodeBmp(const std::vector<uint8_t>& bytes, TMyBmp& out, const char* what, std::string* error)
+{
+    TMyBmp decoded;
+    std::string why;
+    if (!BmpReadMemory(bytes.data(), bytes.size(), decoded, &why))
+        return Fail(error, std::string("The saved game's ") + what + " is damaged: " + why);
+    if (decoded.bytesPerPixel == 3) {
+        out = std::move(decoded);
+        return true;
+    }
+    if (!BmpCopyFromBitmap(out, decoded))
+        return Fail(error, std::string("Not enough memory for the saved game's ") + what);
+    return true;
+}
+
+bool ReadThumb(std::FILE* f, int64_t size, TMyBmp& thumb, TBlockInfo& b, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadBlockMemory(f, size, SAVE_THUMB_KEY, false, SAVE_MAX_THUMB_BYTES, bytes, &b, error))
+        return false;
+    if (!DecodeBmp(bytes, thumb, "thumbnail", error))
+        return false;
+    if (int64_t{thumb.width} * thumb.height > JIG_MAX_THUMB_PIXELS) {
+        BmpFree(thumb);
+        return Fail(error, "The saved game's thumbnail is too large");
+    }
+    return true;
+}
+
+// Everything a saved game holds, read and checked before the game takes it.
+struct TScratch {
+    THead head;
+    JIG_P jig;
+    TMyBmp thumb;
+    TMyBmp pic[4];
+    TMyBmp mask[4];
+    std::string info;
+    int32_t lBkg = DEFAULT_BKG;
+    int32_t winBkg[6] = {};
+    PLAY_SCHEME play;
+    std::vector<TILE_P> pieces;
+    struct TPocket {
+        bool scrollValid = false;
+        bool shown = false;
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        int32_t scrollX = 0, scrollY = 0;
+    } pockets[4];
+    int32_t weighted = -1;
+};
+
+// The piece rectangle in the map of rotation r (the rule of PieceRecalc),
+// checked to lie inside that map.
+// The cut maps the reader makes are (ImageW + 5) x (ImageH + 5), turned
+// ones with the sides exchanged.
+bool PieceInsideMaps(const TILE_P& t, const JIG_P& p)
+{
+    const int64_t L = t.pieceLeft, T = t.pieceTop, W = t.pieceWidth, H = t.pieceHeight;
+    if (L < 0 || T < 0 || W <= 0 || H <= 0)
+        return false;
+    const int64_t w0 = int64_t{p.ImageW} + CUT_BAND, h0 = int64_t{p.ImageH} + CUT_BAND;
+    const int32_t last = p.Rotate ? 3 : 0;
+    for (int32_t r = 0; r <= last; ++r) {
+        const int64_t mw = r % 2 == 0 ? w0 : h0, mh = r % 2 == 0 ? h0 : w0;
+        const int64_t m = ROTATION_MARGIN;
+        int64_t x = 0, y = 0, w = W, h = H;
+        switch (r) {
+        case 0:
+            x = L;
+            y = T;
+            break;
+        case 1:
+            x = mw - H - T - m;
+            y = L;
+            w = H;
+            h = W;
+            break;
+        case 2:
+            x = mw - W - L - m;
+            y = mh - H - T - m;
+            break;
+        default:
+            x = T;
+            y = mh - W - L - m;
+            w = H;
+            h = W;
+            break;
+        }
+        if (x < 0 || y < 0 || x + w > mw || y + h > mh)
+            return false;
+    }
+    return true;
+}
+
+bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
+{
+    auto bad = [error](const std::string& what) {
+        return Fail(error, "The saved game is damaged: " + what);
+    };
+    const uint8_t* p = st.data();
+    s.lBkg = GetI32(p + 8);
+    for (int32_t i = 0; i < 6; ++i)
+        s.winBkg[i] = GetI32(p + 12 + 4 * i);
+    if (!IsColourValue(s.lBkg) ||
+        !std::all_of(std::begin(s.winBkg), std::end(s.winBkg), IsColourValue))
+        return bad("a background");
+    p += SAVE_BKG_SIZE;
+
+    PLAY_SCHEME& c = s.play;
+    c.RotCW_Button = p[0];
+    c.RotCW_Shift = p[1];
+    c.RotCCW_Button = p[2];
+    c.RotCCW_Shift = p[3];
+    c.MoveOW_Button = p[4];
+    c.MoveOW_Shift = p[5];
+    if (p[6] > 1 || p[7] > 1 || c.RotCW_Button > MAX_BUTTON_CODE ||
+        c.RotCCW_Button > MAX_BUTTON_CODE || c.MoveOW_Button > MAX_BUTTON_CODE ||
+        c.RotCW_Shift > MAX_SHIFT_CODE || c.RotCCW_Shift > MAX_SHIFT_CODE ||
+        c.MoveOW_Shift > MAX_SHIFT_CODE)
+        return bad("the play scheme");
+    c.bSingleWin = p[6] != 0;
+    c.bClickToDrag = p[7] != 0;
+    p += SAVE_SCHEME_SIZE;
+
+    const int32_t n = s.jig.TotalTileNum;
+    s.pieces.assign(static_cast<size_t>(n) + 1, TILE_P{});
+    for (int32_t k = 0; k < n; ++k, p += SAVE_TILE_SIZE) {
+        TILE_P t = GetTile(p);
+        const std::string which = "piece " + std::to_string(k) + ": ";
+        if (t.window > MW_POCKET3)
+            return bad(which + "window " + std::to_string(t.window));
+        if (t.rotation > 3 || (t.rotation != 0 && !s.jig.Rotate))
+            return bad(which + "rotation " + std::to_string(t.rotation));
+        if (!InCoordRange(t.x) || !InCoordRange(t.y))
+            return bad(which + "position");
+        if (!PieceInsideMaps(t, s.jig))
+            return bad(which + "rectangle");
+        for (const int16_t nb : t.neighbours)
+            if (nb < -1 || nb >= n)
+                return bad(which + "neighbour " + std::to_string(nb));
+        if (t.regionCode == 0 || t.regionCode == 255)
+            return bad(which + "region code");
+        s.pieces[static_cast<size_t>(k)] = t;
+    }
+
+    for (TScratch::TPocket& pk : s.pockets) {
+        if (p[1] > 1)
+            return bad("a pocket");
+        pk.scrollValid = p[0] == 0;
+        pk.shown = p[1] != 0;
+        pk.left = GetI32(p + 2);
+        pk.top = GetI32(p + 6);
+        pk.right = GetI32(p + 10);
+        pk.bottom = GetI32(p + 14);
+        pk.scrollX = GetI32(p + 18);
+        pk.scrollY = GetI32(p + 22);
+        if (!InCoordRange(pk.left) || !InCoordRange(pk.top) || !InCoordRange(pk.right) ||
+            !InCoordRange(pk.bottom) || pk.right < pk.left || pk.bottom < pk.top)
+            return bad("a pocket's rectangle");
+        if (pk.scrollValid && (pk.scrollX < 0 || pk.scrollY < 0 || pk.scrollX > SAVE_MAX_COORD ||
+                               pk.scrollY > SAVE_MAX_COORD))
+            return bad("a pocket's scroll position");
+        p += SAVE_POCKET_SIZE;
+    }
+
+    s.weighted = -1;
+    const size_t used = static_cast<size_t>(p - st.data());
+    if (st.size() - used >= static_cast<size_t>(SAVE_TRAILER_SIZE) &&
+        GetI32(p) == SAVE_TRAILER_TAG) {
+        s.weighted = GetI32(p + 4);
+        if (s.weighted < -1 || s.weighted >= n)
+            return bad("the weighted piece");
+    }
+    return true;
+}
+
+// The state lies in a slot after the blocks (which end at blocksEnd),
+// whole, with or without its trailer.
+bool ReadState(std::FILE* f, int64_t size, int64_t blocksEnd, TScratch& s, std::string* error)
+{
+    const int64_t full = SaveStateSize(s.jig.TotalTileNum);
+    const int64_t ofs = s.head.stateOfs;
+    if (ofs < blocksEnd || ofs > size - (full - SAVE_TRAILER_SIZE))
+        return Fail(error, "The saved game is damaged: the state lies outside the file");
+    std::vector<uint8_t> state(static_cast<size_t>(std::min(full, size - ofs)));
+    if (fseeko(f, static_cast<off_t>(ofs), SEEK_SET) != 0 ||
+        !ReadExact(f, state.data(), state.size()))
+        return Fail(error, "The saved game cannot be read");
+    return ParseState(state, s, error);
+}
+
+// The cut map at its full size: a map stored 5 pixels short (or otherwise
+// off) keeps its top-left picture area inside a black margin.
+bool FitMask(TMyBmp& mask, const JIG_P& p, std::string* error)
+{
+    const int32_t w = p.ImageW + CUT_BAND, h = p.ImageH + CUT_BAND;
+    if (mask.width == w && mask.height == h)
+        return true;
+    if (mask.width < p.ImageW || mask.height < p.ImageH)
+        return Fail(error, "The saved game's cut map is smaller than the picture");
+    TMyBmp fitted;
+    if (!BmpCreate24(fitted, w, h))
+        return Fail(error, "Not enough memory for the saved game's cut map");
+    BmpCopyBlt(fitted, 0, 0, p.ImageW, p.ImageH, mask, 0, 0);
+    mask = std::move(fitted);
+    return true;
+}
+
+bool ReadForPlay(TGame& g, std::FILE* f, int64_t size, TScratch& s, std::string* error)
+{
+    const JIG_P& p = s.jig;
+    TBlockInfo b;
+    std::vector<uint8_t> bytes;
+    if (!ReadBlockMemory(f, size, SAVE_PICTURE_KEY, false, BMP_MAX_FILE_SIZE, bytes, &b, error) ||
+        !DecodeBmp(bytes, s.pic[0], "picture", error))
+        return false;
+    if (s.pic[0].width != p.ImageW || s.pic[0].height != p.ImageH)
+        return Fail(error, "The saved game's picture is not of the size its header gives");
+    ProgressStep(g);
+
+    if (!ReadBlockMemory(f, size, SAVE_MASK_KEY, false, BMP_MAX_FILE_SIZE, bytes, &b, error) ||
+        !DecodeBmp(bytes, s.mask[0], "cut map", error))
+        return false;
+    std::vector<uint8_t>().swap(bytes);
+    ProgressStep(g);
+    if (!FitMask(s.mask[0], p, error))
+        return false;
+    ProgressStep(g);
+    ResetEmboss(s.mask[0]);
+    ProgressStep(g);
+    if (p.Rotate) {
+        for (int32_t r = 1; r < 4; ++r) {
+            if (!BmpRotateCW(s.pic[r], s.pic[r - 1]))
+                return Fail(error, "Not enough memory for the turned pictures");
+            ProgressStep(g);
+        }
+        for (int32_t r = 1; r < 4; ++r) {
+            if (!BmpRotateCWMargin(s.mask[r], s.mask[r - 1], ROTATION_MARGIN))
+                return Fail(error, "Not enough memory for the turned cut maps");
+            ProgressStep(g);
+        }
+    }
+
+    if (!ReadBlockMemory(f, size, SAVE_INFO_KEY, false, SAVE_MAX_INFO_BYTES, bytes, &b, error))
+        return false;
+    s.info =
+        DecodeTextFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+    return ReadState(f, size, b.NextOfs, s, error);
+}
+
+void TakeOver(TGame& g, TScratch& s)
+{
+    TField& f = g.Field;
+    const std::string name = ShownName(s.head.name);
+    g.CurJigP = s.jig;
+    g.DlgJigP = s.jig;
+    g.Files.sSolveJigName = name;
+    g.Files.sJig = name;
+    g.Files.sJigName = name;
+    g.StoreThumb = std::move(s.thumb);
+    BmpFree(g.LoadBmp);
+    FreeWoodLayers(g);
+    for (int32_t r = 0; r < 4; ++r) {
+        g.PicBmp[r] = std::move(s.pic[r]);
+        g.MaskBmp[r] = std::move(s.mask[r]);
+    }
+    SetSideSize(g, g.PicBmp[0].width, g.PicBmp[0].height);
+    SetThumbSize(g, g.PicBmp[0].width, g.PicBmp[0].height);
+    g.InfoText = std::move(s.info);
+    g.lBkg = s.lBkg;
+    std::copy(std::begin(s.winBkg), std::end(s.winBkg), std::begin(g.WinBkg));
+    g.Play = s.play;
+
+    const int32_t n = s.jig.TotalTileNum;
+    g.Pieces = std::move(s.pieces);
+    g.Order.assign(g.Pieces.size(), ORDER_P{});
+    for (int32_t k = 0; k < n; ++k)
+        PieceRecalc(g, k);
+    SortPieces(g, false);
+
+    for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w) {
+        TMyWin& win = f.win[w];
+        win.maxClientW = f.SideW;
+        win.maxClientH = f.SideH;
+        WinUpdateFrameLimits(win);
+        win.jigCount = 0;
+        WinSetVisible(g, w, false);
+        PocketCaption(g, w);
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        const TScratch::TPocket& pk = s.pockets[i];
+        const int32_t w = MW_POCKET0 + i;
+        TMyWin& win = f.win[w];
+        PocketShow(g, w, pk.shown);
+        RectSetLTRB(win.frame, pk.left, pk.top, pk.right, pk.bottom);
+        if (!pk.scrollValid) {
+            WinSetClientSize(win, false);
+            continue;
+        }
+        // The extent decides the bars first; the scroll position set after
+        // it is then only held to the extent.
+        WinUpdateExtent(g, w);
+        win.scrollX = pk.scrollX;
+        win.scrollY = pk.scrollY;
+        WinSetClientSize(win, false);
+        PocketUpdate(g, w);
+    }
+    f.weight.weighted = s.weighted;
+    f.weight.carrying = false;
+}
+
+} // namespace
+
+bool IsSaveMagic(const uint8_t* bytes)
+{
+    return std::memcmp(bytes, SAVE_MAGIC, sizeof SAVE_MAGIC) == 0;
+}
+
+std::vector<uint8_t> WriteState(const TGame& g)
+{
+    const int32_t n = PieceCount(g);
+    std::vector<uint8_t> out(static_cast<size_t>(SaveStateSize(n)), 0);
+    uint8_t* p = out.data();
+    PutI32(p + 8, g.lBkg);
+    for (int32_t i = 0; i < 6; ++i)
+        PutI32(p + 12 + 4 * i, g.WinBkg[i]);
+    p += SAVE_BKG_SIZE;
+    const PLAY_SCHEME& c = g.Play;
+    const uint8_t scheme[SAVE_SCHEME_SIZE] = {
+        c.RotCW_Button,  c.RotCW_Shift,  c.RotCCW_Button,       c.RotCCW_Shift,
+        c.MoveOW_Button, c.MoveOW_Shift, uint8_t{c.bSingleWin}, uint8_t{c.bClickToDrag}};
+    std::memcpy(p, scheme, sizeof scheme);
+    p += SAVE_SCHEME_SIZE;
+    for (int32_t k = 0; k < n; ++k, p += SAVE_TILE_SIZE)
+        PutTile(p, g.Pieces[static_cast<size_t>(k)]);
+    for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w, p += SAVE_POCKET_SIZE) {
+        const TMyWin& win = g.Field.win[w];
+        p[0] = 0;
+        p[1] = win.visible ? 1 : 0;
+        PutI32(p + 2, win.frame.Left);
+        PutI32(p + 6, win.frame.Top);
+        PutI32(p + 10, win.frame.Right);
+        PutI32(p + 14, win.frame.Bottom);
+        PutI32(p + 18, win.scrollX);
+        PutI32(p + 22, win.scrollY);
+    }
+    PutI32(p, SAVE_TRAILER_TAG);
+    const int32_t weighted = g.Field.weight.weighted;
+    PutI32(p + 4, weighted >= 0 && weighted < n ? weighted : -1);
+    return out;
+}
+
+bool ReadSavedGame(TGame& g, const std::string& path, TSaveReadMode mode, TSaveRead& out)
+{
+    out.Error.clear();
+    TFilePtr f;
+    int64_t size = 0;
+    if (!OpenForRead(path, f, size, &out.Error))
+        return false;
+    TScratch s;
+    if (!ReadHead(f.get(), size, s.head, &out.Error))
+        return false;
+    s.jig = s.head.jig;
+    s.jig.SideNum = 1;
+    s.jig.SideInd = 0;
+
+    if (mode != SAVE_OPEN) {
+        TBlockInfo b;
+        if (!ReadThumb(f.get(), size, s.thumb, b, &out.Error))
+            return false;
+        s.jig.SideOfs[0] = static_cast<int32_t>(b.NextOfs);
+        // The open dialog refuses a file whose blocks do not add up, and
+        // one whose state is damaged; the thumbnail lists look no further
+        // than the thumbnail.
+        for (int32_t i = 0; i < 3; ++i)
+            if (!SkipBlock(f.get(), size, &b, &out.Error))
+                return false;
+        if (s.head.stateOfs < b.NextOfs)
+            return Fail(&out.Error, "The saved game is damaged: the state lies inside a block");
+        if (mode == SAVE_EXAMINE && !ReadState(f.get(), size, b.NextOfs, s, &out.Error))
+            return false;
+        if (mode == SAVE_EXAMINE) {
+            g.DlgJigP = s.jig;
+            g.Files.sSolveJigName = ShownName(s.head.name);
+        }
+        out.Thumb = std::move(s.thumb);
+        return true;
+    }
+
+    const bool looks = g.Opt.EmbossStyle != 0 || g.Opt.WoodStyle != 0;
+    int32_t steps = 5;
+    if (s.jig.Rotate)
+        steps += 6;
+    if (looks)
+        steps += s.jig.Rotate ? 4 : 1;
+    ProgressStart(g, LangText(g.Lang, LS_MAIN_FORM, "Prog_OpenJig"), steps);
+    TBlockInfo b;
+    if (!ReadThumb(f.get(), size, s.thumb, b, &out.Error) ||
+        !ReadForPlay(g, f.get(), size, s, &out.Error)) {
+        ProgressEnd(g);
+        return false;
+    }
+    f.reset();
+    s.jig.SideOfs[0] = static_cast<int32_t>(b.NextOfs);
+    g.Files.bJigLoaded = false;
+    TakeOver(g, s);
+    ProgressStep(g);
+    BuildLooks(g);
+    ProgressEnd(g);
+    g.Files.sSolve = path;
+    g.Files.bJigLoaded = true;
+    return true;
+}
+
+bool UpdateStateInPlace(TGame& g, const std::string& path)
+{
+    const JIG_P& p = g.CurJigP;
+    const int32_t n = p.TotalTileNum;
+    if (n <= 0 || static_cast<size_t>(n) > g.Pieces.size())
+        return false;
+    TFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (fd.fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int64_t size = st.st_size;
+    auto readAt = [&fd, size](int64_t ofs, uint8_t* out, size_t len) {
+        if (ofs < 0 || ofs > size - static_cast<int64_t>(len))
+            return false;
+        return ::pread(fd.fd, out, len, static_cast<off_t>(ofs)) == static_cast<ssize_t>(len);
+    };
+
+    uint8_t head[SAVE_HEADER_SIZE];
+    if (!readAt(0, head, sizeof head) || !IsSaveMagic(head) || GetI32(head + 11) != p.GameSeed)
+        return false;
+    const int32_t stateOfs = GetI32(head + 15);
+    const int32_t nameLen = GetI32(head + 19);
+    const std::string name = StoredName(g.Files.sJigName);
+    if (nameLen != static_cast<int32_t>(name.size()) + 1)
+        return false;
+    uint8_t rest[SAVE_NAME_MAX + SAVE_JIG_SIZE];
+    if (!readAt(SAVE_HEADER_SIZE, rest, static_cast<size_t>(nameLen) + SAVE_JIG_SIZE) ||
+        std::memcmp(rest, name.c_str(), static_cast<size_t>(nameLen)) != 0 ||
+        !SameJig(GetJig(rest + nameLen), p))
+        return false;
+
+    // Where the blocks end: the first slot.
+    int64_t ofs = SAVE_HEADER_SIZE + int64_t{nameLen} + SAVE_JIG_SIZE;
+    for (int32_t i = 0; i < 4; ++i) {
+        uint8_t raw[4];
+        if (!readAt(ofs, raw, sizeof raw))
+            return false;
+        const int32_t len = GetI32(raw);
+        if (len < 0 || len > size - ofs - 4)
+            return false;
+        ofs += 4 + int64_t{len};
+    }
+    const int64_t slotA = ofs;
+    const int64_t slotSize = SaveStateSize(n);
+    const int64_t slotB = slotA + slotSize;
+    if (slotB + slotSize > JIG_MAX_FILE_SIZE)
+        return false;
+    int64_t target = 0;
+    if (stateOfs == slotA && (size == slotB || size == slotB + slotSize))
+        target = slotB;
+    else if (stateOfs == slotB && size == slotB + slotSize)
+        target = slotA;
+    else
+        return false; // not laid out as we write: a full save is the safe way
+
+    const std::vector<uint8_t> state = WriteState(g);
+    uint8_t pointer[4];
+    PutI32(pointer, static_cast<int32_t>(target));
+    return WriteStep(fd.fd, target, state.data(), state.size()) && SyncStep(fd.fd) &&
+           WriteStep(fd.fd, 15, pointer, sizeof pointer, false) && SyncStep(fd.fd) && fd.Close();
+}
+
+bool SaveGame(TGame& g, const std::string& path, bool autoSave)
+{
+    struct TBusy {
+        TGame& g;
+        bool was;
+        ~TBusy() { g.bBusy = was; }
+    } busy{g, g.bBusy};
+    g.bBusy = true;
+    FILE_NAMES& files = g.Files;
+    const bool toAutoSave = SamePath(path, files.sAutoSave);
+    const std::string caption =
+        LangText(g.Lang, LS_MAIN_FORM, autoSave ? "Prog_AutoSaveSolve" : "Prog_SaveSolve");
+    ProgressStart(g, caption, 1);
+
+    std::string error;
+    const std::string& temp = files.sTempSolve;
+    auto failed = [&g, &temp, &error]() {
+        ProgressEnd(g);
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        ShowMsg(g, error, MSG_OK | MSG_ICONERROR);
+        return false;
+    };
+    const JIG_P& p = g.CurJigP;
+    const int32_t n = p.TotalTileNum;
+    if (!files.bJigLoaded || n <= 0 || static_cast<size_t>(n) > g.Pieces.size() ||
+        g.PicBmp[0].width <= 0 || g.MaskBmp[0].width <= 0) {
+        error = "There is no game to save.";
+        return failed();
+    }
+    if (temp.empty() || path.empty()) {
+        error = "The game cannot be saved: no file name.";
+        return failed();
+    }
+
+    auto done = [&g, autoSave, toAutoSave]() {
+        g.bAutoSaveDue = false;
+        if (!autoSave && !toAutoSave)
+            g.bModified = false;
+    };
+    if (UpdateStateInPlace(g, path)) {
+        ProgressStep(g);
+        ProgressEnd(g);
+        done();
+        return true;
+    }
+    ProgressStart(g, caption, 4);
+
+    TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.fd < 0) {
+        error = SystemError("Cannot save the game to", path, errno);
+        return failed();
+    }
+    const std::string name = StoredName(files.sJigName);
+    const int32_t nameLen = static_cast<int32_t>(name.size()) + 1;
+
+    // The blocks are made first, so the state's offset is known before
+    // anything is written.
+    std::vector<uint8_t> blocks[4];
+    const uint8_t keys[4] = {SAVE_THUMB_KEY, SAVE_PICTURE_KEY, SAVE_MASK_KEY, SAVE_INFO_KEY};
+    if (!ThumbBytes(g, blocks[0]) || !BmpWriteMemory(g.PicBmp[0], blocks[1]) ||
+        !BmpWriteMemory(g.MaskBmp[0], blocks[2])) {
+        fd.Close();
+        error = "Not enough memory to save the game.";
+        return failed();
+    }
+    blocks[3] = InfoBytes(g.InfoText);
+    int64_t stateOfs = SAVE_HEADER_SIZE + int64_t{nameLen} + SAVE_JIG_SIZE;
+    for (const std::vector<uint8_t>& b : blocks)
+        stateOfs += 4 + static_cast<int64_t>(b.size());
+    const std::vector<uint8_t> state = WriteState(g);
+    if (stateOfs + 2 * static_cast<int64_t>(state.size()) > JIG_MAX_FILE_SIZE) {
+        fd.Close();
+        error = "The game is too large to be saved.";
+        return failed();
+    }
+
+    std::vector<uint8_t> head(static_cast<size_t>(SAVE_HEADER_SIZE + nameLen + SAVE_JIG_SIZE), 0);
+    std::memcpy(head.data(), SAVE_MAGIC, sizeof SAVE_MAGIC);
+    PutI32(head.data() + 11, p.GameSeed);
+    PutI32(head.data() + 15, static_cast<int32_t>(stateOfs));
+    PutI32(head.data() + 19, nameLen);
+    std::memcpy(head.data() + SAVE_HEADER_SIZE, name.data(), name.size());
+    PutJig(head.data() + SAVE_HEADER_SIZE + nameLen, p);
+
+    int64_t at = 0;
+    auto put = [&fd, &at](const uint8_t* data, size_t len) {
+        if (!WriteStep(fd.fd, at, data, len))
+            return false;
+        at += static_cast<int64_t>(len);
+        return true;
+    };
+    auto writeFailed = [&]() {
+        error = SystemError("Cannot save the game to", path, errno);
+        fd.Close();
+        return failed();
+    };
+    if (!put(head.data(), head.size()))
+        return writeFailed();
+    for (int32_t i = 0; i < 4; ++i) {
+        std::vector<uint8_t>& b = blocks[i];
+        uint8_t len[4];
+        PutI32(len, static_cast<int32_t>(b.size()));
+        ScrambleBytes(b.data(), b.size(), keys[i], false);
+        if (!put(len, sizeof len) || !put(b.data(), b.size()))
+            return writeFailed();
+        std::vector<uint8_t>().swap(b);
+        if (i < 3)
+            ProgressStep(g);
+    }
+    if (!put(state.data(), state.size()) || !put(state.data(), state.size()) || !SyncStep(fd.fd))
+        return writeFailed();
+    if (!fd.Close())
+        return writeFailed();
+    ProgressStep(g);
+
+    // Replace the target in one step; across file systems through a
+    // scratch file beside it.
+    if (!RenameStep(temp, path)) {
+        if (errno != EXDEV) {
+            error = SystemError("Cannot save the game to", path, errno);
+            return failed();
+        }
+        if (!CopyFileAtomic(temp, path, &error))
+            return failed();
+        ::unlink(temp.c_str());
+    } else if (!SyncFolderStep(path)) {
+        error = SystemError("Cannot save the game to", path, errno);
+        return failed();
+    }
+
+    // A user save brings the autosave file up to date as well; failing
+    // that costs nothing, the player's own file holds the game.
+    bool autoSaveChanged = false;
+    if (!autoSave && !toAutoSave && !files.sAutoSave.empty() &&
+        !UpdateStateInPlace(g, files.sAutoSave)) {
+        std::string ignored;
+        autoSaveChanged = CopyFileAtomic(path, files.sAutoSave, &ignored);
+    }
+    done();
+    if (g.FrontEnd) {
+        if (!autoSave)
+            g.FrontEnd->ThumbChanged(fs::path(path).filename().string());
+        if (autoSave || autoSaveChanged)
+            g.FrontEnd->ThumbChanged(fs::path(files.sAutoSave).filename().string());
+    }
+    ProgressEnd(g);
+    return true;
+}
+
+void AutoSaveTick(TGame& g, double nowDays)
+{
+    if (!g.Files.bJigLoaded || !g.AutoSave_bEnabled || !g.bAutoSaveDue || g.bBusy)
+        return;
+    if (nowDays - g.AutoSave_dLast < g.AutoSave_dInterval)
+        return;
+    std::error_code ec;
+    if (g.Files.sTempSolve.empty() || fs::exists(g.Files.sTempSolve, ec) || ec)
+        return;
+    g.AutoSave_dLast = nowDays;
+    SaveGame(g, g.Files.sAutoSave, true);
+}

@@ -1,0 +1,313 @@
+// The real main window on the offscreen platform: start-up in a fresh home,
+// a sample jigsaw opened and played with real mouse events until pieces
+// join and the puzzle is solved, saved and reopened, and the unsaved-changes
+// question.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/filecmds.h"
+#include "app/game.h"
+#include "app/gui/fieldwidget.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/toolbar.h"
+#include "app/newgame.h"
+#include "app/paths.h"
+#include "cutting/level.h"
+#include "files/jigfile.h"
+#include "files/savegame.h"
+#include "play/field.h"
+#include "play/menu.h"
+#include "play/mouse.h"
+#include "tests/field_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private home for one test: the user's folders and settings live there.
+class TempHome {
+public:
+    TempHome()
+    {
+        dir_ = fs::temp_directory_path() /
+               ("velor-gui-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
+                              "XDG_PICTURES_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            old_.emplace_back(v, qgetenv(v));
+        }
+        qputenv("HOME", dir_.string().c_str());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("XDG_STATE_HOME");
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        qunsetenv("XDG_PICTURES_DIR");
+    }
+    ~TempHome()
+    {
+        for (const auto& [name, value] : old_) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& path() const { return dir_; }
+
+private:
+    fs::path dir_;
+    std::vector<std::pair<const char*, QByteArray>> old_;
+};
+
+std::string DataDir()
+{
+    // The build mirrors the installation data beside the programs.
+    return ExecutableDataDir();
+}
+
+// Opens a sample jigsaw at a level, as the open dialog would leave it.
+bool OpenSample(TMainWindow& w, TGame& g, const std::string& name, int level, bool rotate,
+                int fitW = 0, int fitH = 0)
+{
+    const std::string path = g.Files.sUserJigDir + name;
+    if (fitW > 0) {
+        g.FitAreaW = fitW;
+        g.FitAreaH = fitH;
+    }
+    TJigRead read;
+    if (!ReadJigsaw(g, path, JIG_EXAMINE, read))
+        return false;
+    g.DlgJigP.Level = level;
+    g.DlgJigP.Rotate = rotate ? 1 : 0;
+    g.DlgJigP.FitToScreen = 1;
+    LEVEL_P table[LEVEL_COUNT];
+    if (!ApplyLevel(g.DlgJigP, table))
+        return false;
+    const bool ok = StartGame(g, path, "4711");
+    w.Run(-1); // nothing: only lets the window settle
+    QApplication::processEvents();
+    return ok;
+}
+
+// Drags piece k with the mouse so that its top-left lands at content (x, y)
+// of its window. False when no visible pixel of it could be grabbed.
+bool DragPieceTo(TMainWindow& w, TGame& g, int32_t k, int32_t x, int32_t y)
+{
+    int32_t fx = 0, fy = 0;
+    if (!PointOnTopOfPiece(g, k, fx, fy)) {
+        const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        const TMyRect& c = g.Field.win[t.window].client;
+        ADD_FAILURE() << "no visible pixel of piece " << k << " at " << t.x << "," << t.y << " "
+                      << t.curW << "x" << t.curH << " in a client of " << c.Width << "x"
+                      << c.Height << ", picture " << g.CurJigP.ImageW << "x" << g.CurJigP.ImageH;
+        return false;
+    }
+    const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+    const int dx = x - t.x, dy = y - t.y;
+    QWidget* field = w.Field();
+    QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, QPoint(fx, fy));
+    QTest::mouseMove(field, QPoint(fx + dx / 2, fy + dy / 2));
+    QTest::mouseMove(field, QPoint(fx + dx, fy + dy));
+    QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, QPoint(fx + dx, fy + dy));
+    return true;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_ = std::make_unique<TMainWindow>(g_, DataDir());
+        window_->resize(1280, 900);
+        window_->show();
+        window_->AfterShow();
+        QApplication::processEvents();
+        window_->testFinishAnswer = 0;
+    }
+    void TearDown() override
+    {
+        window_->testAnswer = ANSWER_NO;
+        window_->close();
+        window_.reset();
+    }
+
+    TempHome home_;
+    TGame g_;
+    std::unique_ptr<TMainWindow> window_;
+};
+
+TEST_F(MainWindowTest, StartsInAFreshHomeWithTheSamplesCopied)
+{
+    EXPECT_TRUE(g_.bMainReady);
+    EXPECT_TRUE(g_.Files.bFirstRun);
+    EXPECT_TRUE(fs::exists(g_.Files.sUserJigDir + "aqua.vlr"));
+    EXPECT_FALSE(g_.Files.bJigLoaded);
+    EXPECT_FALSE(g_.Menu.items[MI_FileSave].enabled);
+    EXPECT_TRUE(g_.Menu.buttons[BI_Open].enabled);
+    EXPECT_EQ(g_.Field.view.width > 0, true);
+    // Closing saves the settings; the next start is not the first.
+    window_->close();
+    EXPECT_TRUE(fs::exists(g_.Files.sIniFile));
+    TGame again;
+    TMainWindow second(again, DataDir());
+    EXPECT_FALSE(again.Files.bFirstRun);
+}
+
+TEST_F(MainWindowTest, DraggingAPieceOntoItsNeighbourJoinsThem)
+{
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 11, false));
+    ASSERT_TRUE(g_.Files.bJigLoaded);
+    // Piece 0 and its right-hand neighbour.
+    const TILE_P& a = g_.Pieces[0];
+    int32_t b = -1;
+    for (int16_t q : a.neighbours)
+        if (q > 0) {
+            b = q;
+            break;
+        }
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 0, 40, 40));
+    const TILE_P& nb = g_.Pieces[static_cast<size_t>(b)];
+    const int32_t tx = 40 + nb.pieceLeft - a.pieceLeft + 2;
+    const int32_t ty = 40 + nb.pieceTop - a.pieceTop - 1;
+    ASSERT_TRUE(DragPieceTo(*window_, g_, b, tx, ty));
+    EXPECT_EQ(g_.Pieces[static_cast<size_t>(b)].group, g_.Pieces[0].group);
+    // Snapped into its exact place.
+    EXPECT_EQ(g_.Pieces[static_cast<size_t>(b)].x - g_.Pieces[0].x, nb.pieceLeft - a.pieceLeft);
+    EXPECT_TRUE(g_.bModified);
+}
+
+TEST_F(MainWindowTest, SolvingShowsTheFinishOnce)
+{
+    // A picture fitted small enough to leave room beside it.
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false, 420, 300));
+    const int32_t n = PieceCount(g_);
+    ASSERT_GT(n, 3);
+    // The picture is assembled at the top-left; pieces lying there first go
+    // to the free room right of it, as a player would clear the table.
+    const int32_t ox = 10, oy = 10;
+    const int32_t right = ox + g_.CurJigP.ImageW + 30;
+    int32_t pitch = 0;
+    for (int32_t k = 0; k < n; ++k)
+        pitch = std::max({pitch, g_.Pieces[static_cast<size_t>(k)].curW,
+                          g_.Pieces[static_cast<size_t>(k)].curH});
+    pitch += 8;
+    const int32_t perRow = std::max(1, (g_.Field.win[MW_SIDE0].client.Width - right) / pitch);
+    int32_t parked = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const TILE_P& t = g_.Pieces[static_cast<size_t>(k)];
+        if (t.x < right && t.y < oy + g_.CurJigP.ImageH + 30) {
+            ASSERT_TRUE(DragPieceTo(*window_, g_, k, right + (parked % perRow) * pitch,
+                                    10 + (parked / perRow) * pitch));
+            ++parked;
+        }
+    }
+    const TILE_P& a = g_.Pieces[0];
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 0, ox + a.pieceLeft, oy + a.pieceTop));
+    for (int32_t k = 1; k < n; ++k) {
+        const TILE_P& p0 = g_.Pieces[0];
+        const TILE_P& t = g_.Pieces[static_cast<size_t>(k)];
+        if (t.group == p0.group)
+            continue;
+        ASSERT_TRUE(DragPieceTo(*window_, g_, k, p0.x + t.pieceLeft - p0.pieceLeft,
+                                p0.y + t.pieceTop - p0.pieceTop))
+            << "piece " << k;
+    }
+    EXPECT_TRUE(g_.bSolved);
+    EXPECT_EQ(window_->finishShown, 1);
+    EXPECT_TRUE(g_.Menu.items[MI_FileSaveImage].enabled);
+    // Moving the finished picture announces nothing again.
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 0, g_.Pieces[0].x + 15, g_.Pieces[0].y + 15));
+    EXPECT_EQ(window_->finishShown, 1);
+}
+
+TEST_F(MainWindowTest, ASavedGameReopensInANewRun)
+{
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 10, true));
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 3, 100, 120));
+    const std::string saved = g_.Files.sSolveDir + "mine" + g_.Files.sSolveExt;
+    ASSERT_TRUE(SaveGame(g_, saved, false));
+    EXPECT_FALSE(g_.bModified);
+    std::vector<TILE_P> before(g_.Pieces.begin(), g_.Pieces.begin() + PieceCount(g_));
+    window_->close();
+    window_.reset();
+
+    TGame g2;
+    TMainWindow w2(g2, DataDir());
+    w2.resize(1280, 900);
+    w2.show();
+    w2.AfterShow();
+    TSaveRead read;
+    ASSERT_TRUE(ReadSavedGame(g2, saved, SAVE_EXAMINE, read));
+    ASSERT_TRUE(StartGame(g2, saved));
+    ASSERT_EQ(PieceCount(g2), static_cast<int32_t>(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(g2.Pieces[i].x, before[i].x) << i;
+        EXPECT_EQ(g2.Pieces[i].rotation, before[i].rotation) << i;
+        EXPECT_EQ(g2.Pieces[i].group, before[i].group) << i;
+    }
+    w2.testAnswer = ANSWER_NO;
+    w2.close();
+    window_ = std::make_unique<TMainWindow>(g_, DataDir());
+}
+
+TEST_F(MainWindowTest, CancelOnUnsavedChangesKeepsTheGame)
+{
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 1, 200, 200));
+    ASSERT_TRUE(g_.bModified);
+    window_->testAnswer = ANSWER_CANCEL;
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(g_.Files.bJigLoaded);
+    EXPECT_FALSE(g_.bBusy);
+}
+
+TEST_F(MainWindowTest, KeysCountWhenReleasedAfterBeingPressed)
+{
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
+    QTest::keyPress(window_.get(), Qt::Key_3);
+    QTest::keyRelease(window_.get(), Qt::Key_3);
+    EXPECT_TRUE(g_.Field.win[MW_POCKET2].visible);
+    QTest::keyPress(window_.get(), Qt::Key_3);
+    QTest::keyPress(window_.get(), Qt::Key_4);
+    QTest::keyRelease(window_.get(), Qt::Key_3);
+    EXPECT_TRUE(g_.Field.win[MW_POCKET2].visible);
+    EXPECT_FALSE(g_.Field.win[MW_POCKET3].visible);
+}
+
+TEST(MainWindowToolbar, GapsFollowTheWidth)
+{
+    TempHome home;
+    TGame g;
+    TMainWindow w(g, DataDir());
+    struct {
+        int width;
+        bool full;
+        int a, b;
+    } cases[] = {{800, false, 12, 2}, {800, true, 8, 2}, {801, false, 24, 8}, {1025, false, 26, 10},
+                 {640, false, 10, 1}};
+    for (const auto& c : cases) {
+        w.Toolbar()->Layout(c.width, c.full);
+        const QRect open = w.Toolbar()->ButtonRect(BI_Open);
+        const QRect save = w.Toolbar()->ButtonRect(BI_Save);
+        const QRect app = w.Toolbar()->ButtonRect(BI_App);
+        EXPECT_EQ(open.left() - app.right() - 1, c.a) << c.width;
+        EXPECT_EQ(save.left() - open.right() - 1, c.b) << c.width;
+    }
+    // Hints: caption and shortcut.
+    EXPECT_TRUE(w.Toolbar()->Hint(BI_Open).endsWith(QStringLiteral("(O)")));
+    EXPECT_TRUE(w.Toolbar()->Hint(BI_Glass).endsWith(QStringLiteral("(G)")));
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// Measures the front end on a real display (run under Xvfb by
+// tools/gui-bench.sh): start-up until the open dialog would show, without the
+// splash's minimum, and the frame time of a drag through the Qt paint path on
+// a 1920 x 1080 field with the level-0 game of the largest sample.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTest>
+
+#include "app/game.h"
+#include "app/gui/fieldwidget.h"
+#include "app/gui/mainwindow.h"
+#include "app/newgame.h"
+#include "cutting/level.h"
+#include "files/jigfile.h"
+#include "play/draw.h"
+#include "play/field.h"
+#include "play/mouse.h"
+#include "play/win.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto t0 = Clock::now();
+    QApplication app(argc, argv);
+    TGame g;
+    TMainWindow w(g);
+    w.resize(1920, 1080 + 35);
+    w.show();
+    w.AfterShow();
+    QApplication::processEvents();
+    const auto t1 = Clock::now();
+    std::printf("start-up to the open dialog: %.1f ms\n", Ms(t0, t1));
+
+    g.FitAreaW = 1920;
+    g.FitAreaH = 1080;
+    const std::string path = g.Files.sUserJigDir + "aqua.vlr";
+    TJigRead read;
+    if (!ReadJigsaw(g, path, JIG_EXAMINE, read))
+        return 1;
+    g.DlgJigP.Level = 0;
+    g.DlgJigP.Rotate = 1;
+    LEVEL_P table[LEVEL_COUNT];
+    ApplyLevel(g.DlgJigP, table);
+    const auto t2 = Clock::now();
+    if (!StartGame(g, path, "1"))
+        return 1;
+    Redraw(g);
+    QApplication::processEvents();
+    const auto t3 = Clock::now();
+    std::printf("open the level-0 game (%d pieces, rotation, looks): %.1f ms\n",
+                g.CurJigP.TotalTileNum, Ms(t2, t3));
+    std::printf("field %d x %d\n", FieldW(g), FieldH(g));
+
+    // Grab a piece and drag it in small steps, each step painted at once.
+    int fx = -1, fy = -1;
+    for (int k = PieceCount(g) - 1; k >= 0 && fx < 0; --k) {
+        const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        const TMyWin& win = g.Field.win[t.window];
+        const int px = ContentToFieldX(win, t.x + t.curW / 2),
+                  py = ContentToFieldY(win, t.y + t.curH / 2);
+        if (RectContains(win.client, px, py) && HitPiece(g, px, py) == k) {
+            fx = px;
+            fy = py;
+        }
+    }
+    if (fx < 0)
+        return 1;
+    QTest::mousePress(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(fx, fy));
+    std::vector<double> frames;
+    for (int i = 1; i <= 200; ++i) {
+        const auto a = Clock::now();
+        QTest::mouseMove(w.Field(), QPoint(fx + i * 3 % 600, fy + i % 200));
+        w.Field()->repaint();
+        const auto b = Clock::now();
+        frames.push_back(Ms(a, b));
+    }
+    QTest::mouseRelease(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(fx + 600, fy));
+    std::sort(frames.begin(), frames.end());
+    double sum = 0;
+    for (double f : frames)
+        sum += f;
+    std::printf("drag frame (core step + paint), 200 frames: mean %.2f ms, median %.2f ms, "
+                "95th %.2f ms\n",
+                sum / frames.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100]);
+    w.testAnswer = ANSWER_NO;
+    w.close();
+    return 0;
+}
