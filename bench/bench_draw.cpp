@@ -24,7 +24,7 @@ TGame* Game()
 {
     static std::unique_ptr<TGame> game = [] {
         auto g = std::make_unique<TGame>();
-        TFieldGameSpec setup;
+        TFieldGameSetup setup;
         setup.picW = 1600;
         setup.picH = 1000;
         setup.level = 0;

@@ -16,11 +16,11 @@ void BM_OpenJigsawLevel0(benchmark::State& state)
 {
     const std::string path = std::string(VELOR_SOURCE_DIR) + "/data/jigsaws/aqua.vlr";
     TGame g;
-    TFieldGameSpec spec;
-    spec.fieldW = 1920;
-    spec.fieldH = 1080;
-    spec.wood = static_cast<uint8_t>(state.range(1));
-    if (!MakeFieldGame(g, spec)) {
+    TFieldGameSetup setup;
+    setup.fieldW = 1920;
+    setup.fieldH = 1080;
+    setup.wood = static_cast<uint8_t>(state.range(1));
+    if (!MakeFieldGame(g, setup)) {
         state.SkipWithError("no field");
         return;
     }

@@ -25,17 +25,17 @@ TGame* Game()
 {
     static std::unique_ptr<TGame> game = [] {
         auto g = std::make_unique<TGame>();
-        TFieldGameSpec spec;
-        spec.picW = 1600;
-        spec.picH = 1000;
-        spec.level = 0;
-        spec.rotate = true;
-        spec.wood = 2;
-        spec.emboss = 1;
-        spec.gridSpread = false;
-        spec.fieldW = 1920;
-        spec.fieldH = 1080;
-        if (!MakeFieldGame(*g, spec))
+        TFieldGameSetup setup;
+        setup.picW = 1600;
+        setup.picH = 1000;
+        setup.level = 0;
+        setup.rotate = true;
+        setup.wood = 2;
+        setup.emboss = 1;
+        setup.gridSpread = false;
+        setup.fieldW = 1920;
+        setup.fieldH = 1080;
+        if (!MakeFieldGame(*g, setup))
             g.reset();
         return g;
     }();

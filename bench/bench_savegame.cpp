@@ -30,13 +30,13 @@ struct TBenchGame {
     {
         dir = fs::temp_directory_path() / ("velor-bench-save-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        TFieldGameSpec spec;
-        spec.photo = std::string(VELOR_SOURCE_DIR) + "/tests/data/aqua.jpg";
-        spec.level = 0;
-        spec.rotate = true;
-        spec.fieldW = 1920;
-        spec.fieldH = 1080;
-        if (!MakeFieldGame(g, spec))
+        TFieldGameSetup setup;
+        setup.photo = std::string(VELOR_SOURCE_DIR) + "/tests/data/aqua.jpg";
+        setup.level = 0;
+        setup.rotate = true;
+        setup.fieldW = 1920;
+        setup.fieldH = 1080;
+        if (!MakeFieldGame(g, setup))
             return;
         Prepare(g);
         saved = (dir / "game.sv1").string();
@@ -145,10 +145,10 @@ void BM_OpenSavedGame(benchmark::State& state)
         return;
     }
     auto g = std::make_unique<TGame>();
-    TFieldGameSpec spec;
-    spec.fieldW = 1920;
-    spec.fieldH = 1080;
-    if (!MakeFieldGame(*g, spec)) {
+    TFieldGameSetup setup;
+    setup.fieldW = 1920;
+    setup.fieldH = 1080;
+    if (!MakeFieldGame(*g, setup)) {
         state.SkipWithError("no field");
         return;
     }

@@ -77,7 +77,7 @@ public:
     int cursor = 0;
 };
 
-struct TFieldGameSpec {
+struct TFieldGameSetup {
     int32_t picW = 320;
     int32_t picH = 240;
     std::string photo;      // a JPEG to cut instead of the synthetic picture
@@ -111,7 +111,7 @@ inline void FillSyntheticPicture(TMyBmp& b, int32_t w, int32_t h)
 
 // Sets up g (the front end too, when given) and starts a game. False when a
 // step failed.
-inline bool MakeFieldGame(TGame& g, const TFieldGameSpec& s, IFrontEnd* fe = nullptr)
+inline bool MakeFieldGame(TGame& g, const TFieldGameSetup& s, IFrontEnd* fe = nullptr)
 {
     g.FrontEnd = fe;
     g.Files.sExeDir = std::string(VELOR_SOURCE_DIR) + "/";

@@ -33,7 +33,7 @@ class TCommandFrontEnd : public TFakeFrontEnd {
 
 class Commands : public ::testing::Test {
   protected:
-    void Make(const TFieldGameSpec& spec = {}) { ASSERT_TRUE(MakeFieldGame(g, spec, &fe)); }
+    void Make(const TFieldGameSetup& setup = {}) { ASSERT_TRUE(MakeFieldGame(g, setup, &fe)); }
 
     int32_t N() const { return PieceCount(g); }
     TILE_P& P(int32_t k) { return g.Pieces[static_cast<size_t>(k)]; }
@@ -329,10 +329,10 @@ TEST_F(Commands, GlassLensMaskAndMapping)
 
 TEST_F(Commands, TheLensShowsTheSceneMagnifiedAroundItsCentre)
 {
-    TFieldGameSpec spec;
-    spec.fieldW = 640;
-    spec.fieldH = 480;
-    Make(spec);
+    TFieldGameSetup setup;
+    setup.fieldW = 640;
+    setup.fieldH = 480;
+    Make(setup);
     GLASS_P& glass = g.Field.glass;
     RunCommand(g, MI_GameGlass);
     TMyBmp& view = g.Field.view;
@@ -622,10 +622,10 @@ TEST_F(Commands, BackgroundsKeptOnOkRestoredOnCancel)
 
 TEST_F(Commands, FullScreenTogglesStateAndScalesJigCentres)
 {
-    TFieldGameSpec spec;
-    spec.screenW = 1200;
-    spec.screenH = 900;
-    Make(spec);
+    TFieldGameSetup setup;
+    setup.screenW = 1200;
+    setup.screenH = 900;
+    Make(setup);
     RunCommand(g, MI_FullScreen);
     EXPECT_TRUE(g.bFullScreen);
     EXPECT_EQ(fe.fullScreens, 1);

@@ -132,7 +132,7 @@ void RefPiece(const TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin&
         }
 }
 
-std::unique_ptr<TGame> MakeGame(const TFieldGameSpec& setup, TFakeFrontEnd* fe = nullptr)
+std::unique_ptr<TGame> MakeGame(const TFieldGameSetup& setup, TFakeFrontEnd* fe = nullptr)
 {
     auto g = std::make_unique<TGame>();
     if (!MakeFieldGame(*g, setup, fe))
@@ -406,7 +406,7 @@ TEST(DrawPiece, MatchesReferenceForEveryPieceAndLook)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFieldGameSpec setup;
+        TFieldGameSetup setup;
         setup.emboss = c.emboss;
         setup.wood = c.wood;
         setup.shapeStyle = c.shape;
@@ -449,7 +449,7 @@ TEST(DrawPiece, FramePieceDrawsOnlyItsStrips)
 {
     for (uint8_t wood : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
         SCOPED_TRACE(static_cast<int>(wood));
-        TFieldGameSpec setup;
+        TFieldGameSetup setup;
         setup.border = true;
         setup.wood = wood;
         auto g = MakeGame(setup);
@@ -482,7 +482,7 @@ TEST(DrawPiece, FramePieceDrawsOnlyItsStrips)
 
 TEST(DrawPiece, PocketCutsPiecesAtTheClientEdge)
 {
-    auto g = MakeGame(TFieldGameSpec{});
+    auto g = MakeGame(TFieldGameSetup{});
     ASSERT_TRUE(g);
     TField& f = g->Field;
     // Two pieces into pocket 1, one lying across the client's right and
@@ -821,7 +821,7 @@ TEST(DrawArea, MovingOverStillEqualsTheWholeScene)
 {
     for (int32_t window : {MW_SIDE0, MW_POCKET1}) {
         SCOPED_TRACE(window);
-        TFieldGameSpec setup;
+        TFieldGameSetup setup;
         setup.rotate = true;
         auto g = MakeGame(setup);
         ASSERT_TRUE(g);
@@ -861,7 +861,7 @@ TEST(DrawArea, MovingOverStillEqualsTheWholeScene)
 
 TEST(DrawArea, CurrentWindowOverTheOthersEqualsTheWholeScene)
 {
-    auto g = MakeGame(TFieldGameSpec{});
+    auto g = MakeGame(TFieldGameSetup{});
     ASSERT_TRUE(g);
     TField& f = g->Field;
     for (int32_t k = 0; k < 5; ++k)
@@ -895,7 +895,7 @@ TEST(DrawArea, CurrentWindowOverTheOthersEqualsTheWholeScene)
 
 TEST(DrawArea, SelectionBandTint)
 {
-    auto g = MakeGame(TFieldGameSpec{});
+    auto g = MakeGame(TFieldGameSetup{});
     ASSERT_TRUE(g);
     TField& f = g->Field;
     TMyWin& side = f.win[MW_SIDE0];
@@ -930,7 +930,7 @@ TEST(DrawArea, SelectionBandTint)
 
 TEST(DrawArea, ThumbnailAndUnknownKinds)
 {
-    auto g = MakeGame(TFieldGameSpec{});
+    auto g = MakeGame(TFieldGameSetup{});
     ASSERT_TRUE(g);
     TField& f = g->Field;
     TMyWin& t = f.win[MW_THUMB];
@@ -957,7 +957,7 @@ TEST(Redraw, Modes)
     for (uint8_t mode : {REDRAW_NONE, REDRAW_ALL, REDRAW_DIRTY, REDRAW_SHOWN}) {
         SCOPED_TRACE(static_cast<int>(mode));
         TFakeFrontEnd fe;
-        auto g = MakeGame(TFieldGameSpec{}, &fe);
+        auto g = MakeGame(TFieldGameSetup{}, &fe);
         ASSERT_TRUE(g);
         TField& f = g->Field;
         TMyBmp whole, noise;
@@ -995,7 +995,7 @@ TEST(Redraw, Modes)
 TEST(Redraw, RequestFullRedrawAndPrepareStill)
 {
     TFakeFrontEnd fe;
-    auto g = MakeGame(TFieldGameSpec{}, &fe);
+    auto g = MakeGame(TFieldGameSetup{}, &fe);
     ASSERT_TRUE(g);
     TField& f = g->Field;
     RequestFullRedraw(*g);

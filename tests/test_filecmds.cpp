@@ -65,9 +65,9 @@ class FileCommandsTest : public testing::Test {
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    bool MakeGame(TGame& g, TFieldGameSpec spec)
+    bool MakeGame(TGame& g, TFieldGameSetup setup)
     {
-        if (!MakeFieldGame(g, spec, &fe_))
+        if (!MakeFieldGame(g, setup, &fe_))
             return false;
         g.Files.sSolveDir = dir_.string() + "/";
         g.Files.sTempSolve = Path("velor.svt");
@@ -277,12 +277,12 @@ bool BandHasInk(const TMyBmp& b, int32_t top, int32_t height)
 
 TEST_F(FileCommandsTest, TheSolvedImageIsThePictureWithTwoLines)
 {
-    TFieldGameSpec spec;
-    spec.emboss = 0;
-    spec.wood = 0;
-    spec.rotate = true;
+    TFieldGameSetup setup;
+    setup.emboss = 0;
+    setup.wood = 0;
+    setup.rotate = true;
     TGame g;
-    ASSERT_TRUE(MakeGame(g, spec));
+    ASSERT_TRUE(MakeGame(g, setup));
     Solve(g);
     g.Pieces[3].selected = true; // never tinted on the image
     const int32_t W = g.PicBmp[0].width, H = g.PicBmp[0].height;

@@ -27,7 +27,7 @@ namespace {
 
 class JoinBase {
   protected:
-    bool MakeGame(const TFieldGameSpec& spec) { return MakeFieldGame(g, spec, &fe); }
+    bool MakeGame(const TFieldGameSetup& setup) { return MakeFieldGame(g, setup, &fe); }
 
     int32_t N() const { return PieceCount(g); }
     TILE_P& P(int32_t k) { return g.Pieces[static_cast<size_t>(k)]; }
@@ -140,11 +140,11 @@ class JoinSolve : public JoinBase, public ::testing::TestWithParam<TSolveRow> {}
 TEST_P(JoinSolve, DraggingEveryPieceToItsPlaceFinishesOnce)
 {
     const TSolveRow& row = GetParam();
-    TFieldGameSpec spec;
-    spec.shapeStyle = row.shapeStyle;
-    spec.rotate = row.rotate;
-    spec.border = row.border;
-    ASSERT_TRUE(MakeGame(spec));
+    TFieldGameSetup setup;
+    setup.shapeStyle = row.shapeStyle;
+    setup.rotate = row.rotate;
+    setup.border = row.border;
+    ASSERT_TRUE(MakeGame(setup));
     const int32_t frame = FramePiece(g);
     const int32_t anchor = frame >= 0 ? frame : 0;
     const int32_t turn = row.assembleTurned ? 1 : 0;
@@ -266,10 +266,10 @@ class JoinPair : public JoinBase, public ::testing::Test {
   protected:
     void SetUp() override
     {
-        TFieldGameSpec spec;
-        spec.rotate = true;
-        spec.shapeStyle = 4;
-        ASSERT_TRUE(MakeGame(spec));
+        TFieldGameSetup setup;
+        setup.rotate = true;
+        setup.shapeStyle = 4;
+        ASSERT_TRUE(MakeGame(setup));
         g.CurJigP.StuckS = 6;
         g.Opt.iStuckKoef = 12;
         ASSERT_EQ(JoinTolerance(g), 7);
@@ -392,10 +392,10 @@ class JoinFrame : public JoinBase, public ::testing::Test {};
 
 TEST_F(JoinFrame, TheFrameJigNeverMoves)
 {
-    TFieldGameSpec spec;
-    spec.border = true;
-    spec.shapeStyle = 4;
-    ASSERT_TRUE(MakeGame(spec));
+    TFieldGameSetup setup;
+    setup.border = true;
+    setup.shapeStyle = 4;
+    ASSERT_TRUE(MakeGame(setup));
     const int32_t frame = FramePiece(g);
     ASSERT_GE(frame, 0);
     // Piece 0 sits in the top-left corner against the frame.
@@ -514,13 +514,13 @@ TEST(JoinSeams, AJoinClearsTheSameBandAsFreshLooks)
 {
     for (uint8_t wood : {uint8_t{1}, uint8_t{2}}) {
         SCOPED_TRACE(wood == 1 ? "wood" : "shadows");
-        TFieldGameSpec spec;
-        spec.rotate = true;
-        spec.wood = wood;
+        TFieldGameSetup setup;
+        setup.rotate = true;
+        setup.wood = wood;
         TGame played, fresh;
         TFakeFrontEnd fe1, fe2;
-        ASSERT_TRUE(MakeFieldGame(played, spec, &fe1));
-        ASSERT_TRUE(MakeFieldGame(fresh, spec, &fe2));
+        ASSERT_TRUE(MakeFieldGame(played, setup, &fe1));
+        ASSERT_TRUE(MakeFieldGame(fresh, setup, &fe2));
         const int32_t a = 9;
         const int32_t b = played.Pieces[a].neighbours[2] >= 0 ? played.Pieces[a].neighbours[2]
                                                               : played.Pieces[a].neighbours[0];
@@ -563,8 +563,8 @@ TEST(JoinFigures, UnsolvedCountAndPercent)
 {
     TGame g;
     TFakeFrontEnd fe;
-    TFieldGameSpec spec;
-    ASSERT_TRUE(MakeFieldGame(g, spec, &fe));
+    TFieldGameSetup setup;
+    ASSERT_TRUE(MakeFieldGame(g, setup, &fe));
     const int32_t n = PieceCount(g);
     ASSERT_EQ(n, 48);
     struct TRow {
@@ -601,8 +601,8 @@ TEST(JoinStar, FramesAreKeyedAndClippedToTheWindow)
 {
     TGame g;
     TFakeFrontEnd fe;
-    TFieldGameSpec spec;
-    ASSERT_TRUE(MakeFieldGame(g, spec, &fe));
+    TFieldGameSetup setup;
+    ASSERT_TRUE(MakeFieldGame(g, setup, &fe));
     TStarState& star = g.Field.star;
     ASSERT_TRUE(BmpCreate24(star.sprite, STAR_PITCH * STAR_FRAMES, STAR_SIZE));
     // Each frame: white (transparent) except a square of its own colour.

@@ -25,7 +25,7 @@ namespace {
 
 class MousePlay : public ::testing::Test {
   protected:
-    void Make(const TFieldGameSpec& spec = {}) { ASSERT_TRUE(MakeFieldGame(g, spec, &fe)); }
+    void Make(const TFieldGameSetup& setup = {}) { ASSERT_TRUE(MakeFieldGame(g, setup, &fe)); }
 
     int32_t N() const { return PieceCount(g); }
     TILE_P& P(int32_t k) { return g.Pieces[static_cast<size_t>(k)]; }
@@ -274,9 +274,9 @@ int32_t ReferenceHit(const TGame& g, int32_t x, int32_t y)
 
 TEST_F(MousePlay, HitPieceEqualsTheDrawingOrderWalkOnAPile)
 {
-    TFieldGameSpec spec;
-    spec.rotate = true;
-    Make(spec);
+    TFieldGameSetup setup;
+    setup.rotate = true;
+    Make(setup);
     std::mt19937 rng(7);
     // Pile every piece into a small area with few distinct groups, so that
     // many points lie on several pieces and hit pieces share groups.
@@ -481,13 +481,13 @@ TEST_F(MousePlay, PlaySchemesMapButtonsToTurnsSendsAndDrags)
         {"simple right+ctrl", true, MB_RIGHT, SS_CTRL, 3, false, false},
         {"simple left+ctrl", true, MB_LEFT, SS_CTRL, 0, false, false},
     };
-    TFieldGameSpec spec;
-    spec.rotate = true;
+    TFieldGameSetup setup;
+    setup.rotate = true;
     for (const TSchemeRow& r : rows) {
         SCOPED_TRACE(r.name);
         TGame game;
         TFakeFrontEnd f;
-        ASSERT_TRUE(MakeFieldGame(game, spec, &f));
+        ASSERT_TRUE(MakeFieldGame(game, setup, &f));
         if (r.simple) {
             game.Play = PLAY_SCHEME{1, 0, 1, 4, 0, 4, true, false};
         }
@@ -511,9 +511,9 @@ TEST_F(MousePlay, PlaySchemesMapButtonsToTurnsSendsAndDrags)
 
 TEST_F(MousePlay, TheWheelTurnsCounterClockwiseUpwardsWhateverThePair)
 {
-    TFieldGameSpec spec;
-    spec.rotate = true;
-    Make(spec);
+    TFieldGameSetup setup;
+    setup.rotate = true;
+    Make(setup);
     const int32_t k = 20;
     int32_t fx, fy;
     PointPicking(k, fx, fy);
@@ -540,9 +540,9 @@ TEST_F(MousePlay, TheWheelTurnsCounterClockwiseUpwardsWhateverThePair)
 
 TEST_F(MousePlay, ClockwiseTurnOfAJigKeepsItsShapeAboutThePointer)
 {
-    TFieldGameSpec spec;
-    spec.rotate = true;
-    Make(spec);
+    TFieldGameSetup setup;
+    setup.rotate = true;
+    Make(setup);
     // Two pieces joined at their true places, rotation 0.
     const int32_t a = 0, b = P(0).neighbours[0] >= 0 ? P(0).neighbours[0] : 1;
     for (int32_t k : {a, b}) {
@@ -568,10 +568,10 @@ TEST_F(MousePlay, ClockwiseTurnOfAJigKeepsItsShapeAboutThePointer)
 
 TEST_F(MousePlay, TheFrameJigIsNeverTurned)
 {
-    TFieldGameSpec spec;
-    spec.rotate = true;
-    spec.border = true;
-    Make(spec);
+    TFieldGameSetup setup;
+    setup.rotate = true;
+    setup.border = true;
+    Make(setup);
     const int32_t frame = FramePiece(g);
     ASSERT_GE(frame, 0);
     Isolate({frame});

@@ -117,15 +117,15 @@ TEST(NewGame, SameSeedSameGame)
 {
     for (bool rotate : {false, true}) {
         SCOPED_TRACE(rotate);
-        TFieldGameSpec spec;
-        spec.rotate = rotate;
-        spec.border = true;
-        spec.gridSpread = false;
+        TFieldGameSetup setup;
+        setup.rotate = rotate;
+        setup.border = true;
+        setup.gridSpread = false;
         TGame a, b, c;
-        ASSERT_TRUE(MakeFieldGame(a, spec));
-        ASSERT_TRUE(MakeFieldGame(b, spec));
-        spec.seed += 1;
-        ASSERT_TRUE(MakeFieldGame(c, spec));
+        ASSERT_TRUE(MakeFieldGame(a, setup));
+        ASSERT_TRUE(MakeFieldGame(b, setup));
+        setup.seed += 1;
+        ASSERT_TRUE(MakeFieldGame(c, setup));
         EXPECT_EQ(GameRecord(a), GameRecord(b));
         EXPECT_NE(GameRecord(a), GameRecord(c));
         // The frame lies centred, unturned, and every piece's box matches its
@@ -156,8 +156,8 @@ protected:
                ("velor-newgame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        TFieldGameSpec spec;
-        ASSERT_TRUE(MakeFieldGame(g_, spec, &fe_));
+        TFieldGameSetup setup;
+        ASSERT_TRUE(MakeFieldGame(g_, setup, &fe_));
         g_.Files.sTempBmp = (dir_ / "picture.tmp").string();
         // A jigsaw file of a synthetic picture.
         TMyBmp pic;

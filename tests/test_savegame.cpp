@@ -143,13 +143,13 @@ class SaveGameTest : public testing::Test {
     bool MakeGame(TGame& g, TSaveFrontEnd& fe, uint32_t seed, bool rotate = true,
                   int32_t picW = 320, int32_t picH = 240)
     {
-        TFieldGameSpec spec;
-        spec.picW = picW;
-        spec.picH = picH;
-        spec.rotate = rotate;
-        spec.border = true;
-        spec.seed = seed;
-        if (!MakeFieldGame(g, spec, &fe))
+        TFieldGameSetup setup;
+        setup.picW = picW;
+        setup.picH = picH;
+        setup.rotate = rotate;
+        setup.border = true;
+        setup.seed = seed;
+        if (!MakeFieldGame(g, setup, &fe))
             return false;
         g.Files.sSolveDir = dir_.string() + "/";
         g.Files.sTempSolve = Path("velor.svt");
