@@ -625,7 +625,7 @@ int32_t MendStrays(const JIG_P& p, TMyBmp& map)
 
 // A piece beside a figure fills the figure cell up to the figure's outline,
 // which a concave figure draws deep into the cell, beyond the piece's edges:
-// its rectangle takes in the figure's, so that the region codes are kept
+// its rectangle takes in the figure's, so that the region codes can be kept
 // apart over all the ground it may cover.
 void ReachIntoFigures(TGame& g, const TVoronoi& v, int32_t n)
 {
@@ -1016,9 +1016,20 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
                 ++(a.adapt == ADAPT_NO_OUTLINE ? cs.adaptNoOutline : cs.adaptNoFigure);
                 continue;
             }
-            // The ordinary pieces now reach into the figure cells.
+            // The ordinary pieces now reach into the figure cells. Their
+            // rectangles are widened for that only: the fills find their
+            // true extent.
+            std::vector<TILE_P> kept(g.Pieces.begin(), g.Pieces.begin() + p.TileNum);
             ReachIntoFigures(g, v, p.TileNum);
             cs.recoded += SeparateRegionCodes(g, v, p.TileNum, true);
+            for (int32_t i = 0; i < p.TileNum; ++i) {
+                TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+                const TILE_P& k = kept[static_cast<size_t>(i)];
+                t.pieceLeft = k.pieceLeft;
+                t.pieceTop = k.pieceTop;
+                t.pieceWidth = k.pieceWidth;
+                t.pieceHeight = k.pieceHeight;
+            }
         }
 
         ProgressStep(g);

@@ -476,7 +476,7 @@ bool TPlayer::ReadRun(const TMetaRecord& r, uint32_t first, uint32_t count,
 
 TFigure& TPlayer::OpenFigure()
 {
-    if (!figureOpen_) {
+    if (!figureOpen_ || path_.empty()) {
         path_.push_back({{cur_}, false});
         figureOpen_ = true;
     }
@@ -741,7 +741,7 @@ bool TPlayer::Record(const TMetaRecord& r)
         path_.clear();
         return true;
     case EMR_CLOSEFIGURE:
-        if (inPath_ && figureOpen_) {
+        if (inPath_ && figureOpen_ && !path_.empty()) {
             path_.back().closed = true;
             figureOpen_ = false;
             if (!path_.back().points.empty())
@@ -757,6 +757,7 @@ bool TPlayer::Record(const TMetaRecord& r)
             StrokeFigures(path_);
         // The path is used up by drawing it.
         path_.clear();
+        figureOpen_ = false;
         return true;
     default:
         if (IsPoly(r.type))

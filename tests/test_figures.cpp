@@ -272,6 +272,31 @@ TEST(FigureFile, HostileCopiesAreRefusedOrCutDown)
     }
 }
 
+TEST(FigureFile, CrashersReadAndPlaySafely)
+{
+    // Inputs the fuzzer once broke the reader or player with: each reads as
+    // a figure file, and every drawing in it turns and plays to its end.
+    struct TCrasher {
+        const char* name;
+        int32_t figures;
+    };
+    for (const TCrasher& c : {TCrasher{"figures-lineto-after-fillpath.dat", 2}}) {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(ReadWholeFile(std::string(VELOR_TEST_DATA_DIR "/crashers/") + c.name,
+                                  FIGURE_FILE_MAX, data, nullptr))
+            << c.name;
+        TFigureTable table;
+        ASSERT_EQ(ReadFigureData(data.data(), data.size(), table), FIG_LOADED) << c.name;
+        EXPECT_EQ(table.Count(), c.figures) << c.name;
+        for (const TMetafile& d : table.Drawings) {
+            TMetafile m = d;
+            int32_t w, h;
+            FigRotate(m, 13, w, h);
+            Play(m, std::min(w, 64), std::min(h, 64)); // expects the playback to finish
+        }
+    }
+}
+
 // A temporary folder for figure files, removed again.
 class FigureFolder : public testing::Test {
   protected:

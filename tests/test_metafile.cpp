@@ -560,6 +560,28 @@ TEST(MetaPlay, BadObjectsAndRunawayPathsEndPlayback)
         EXPECT_EQ(grid.outside, 0);
     }
     {
+        // Drawing in a path after filling it, while still in the bracket:
+        // the figure left open was used up with the path (found by fuzzing).
+        TEmfWriter w;
+        w.Rec(EMR_SELECTOBJECT, {int32_t(META_STOCK | META_NULL_PEN)})
+            .Rec(EMR_BEGINPATH, {})
+            .Rec(EMR_MOVETOEX, {0, 0})
+            .Rec(EMR_LINETO, {4, 0})
+            .Rec(EMR_FILLPATH, {0, 0, 0, 0})
+            .Rec(EMR_LINETO, {4, 4})
+            .Rec(EMR_LINETO, {0, 4})
+            .Rec(EMR_CLOSEFIGURE, {})
+            .Rec(EMR_LINETO, {2, 6})
+            .Rec(EMR_FILLPATH, {0, 0, 0, 0})
+            .Eof();
+        TGrid grid(64, 64);
+        EXPECT_TRUE(MetaPlay(w.Decode(), Target(0, 0, 10, 10, 1), grid));
+        // The second fill: the triangle (4,0) (4,4) (0,4), then (0,4) (2,6).
+        EXPECT_EQ(grid.At(3, 3), 1);
+        EXPECT_EQ(grid.At(1, 1), -1);
+        EXPECT_EQ(grid.outside, 0);
+    }
+    {
         // Zero-sized bounds or target: nothing to play.
         TEmfWriter w(0, 10);
         w.Eof();
