@@ -900,6 +900,13 @@ void Redraw(TGame& g)
     case REDRAW_SHOWN:
         shown = f.fieldRect;
         break;
+    case REDRAW_SHOWN_PART:
+        // Overlays drawn below may reach beyond the painted part.
+        if (f.star.step >= 0 || f.weight.carrying || f.glass.win.visible)
+            shown = f.fieldRect;
+        else
+            RectIntersect(f.dirtyRect, f.fieldRect, &shown);
+        break;
     default:
         return;
     }
@@ -945,6 +952,36 @@ void PrepareDrag(TGame& g, int32_t what)
     DrawArea(g, f.view, f.fieldRect, AREA_BACK_BUFFER);
     if (moving >= 0)
         DrawArea(g, f.view, f.fieldRect, moving);
+}
+
+TMyRect MovingBounds(TGame& g)
+{
+    TMyRect out;
+    const TSceneFilter filter = MakeFilter(g);
+    if (!g.Files.bJigLoaded || !filter.hasDragged)
+        return out;
+    const int32_t id = g.Pieces[static_cast<size_t>(g.Field.dragged)].window;
+    if (id < 0 || id >= WIN_COUNT)
+        return out;
+    const TMyWin& w = g.Field.win[id];
+    // The wood band widens a piece's drawn area; the widest band is assumed
+    // so the bounds never fall short of what was drawn.
+    const int32_t L = std::clamp(g.Opt.WoodLen, 0, 7);
+    const int32_t frame = FramePiece(g);
+    const int32_t n = PieceCount(g);
+    for (int32_t k = 0; k < n; ++k) {
+        const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        if (t.window != id || !IsMoving(t, filter))
+            continue;
+        const int32_t pw = k == frame ? g.CurJigP.ImageW : t.curW;
+        const int32_t ph = k == frame ? g.CurJigP.ImageH : t.curH;
+        const int32_t x = ContentToFieldX(w, t.x), y = ContentToFieldY(w, t.y);
+        RectUnion(out, x, y, x + pw + L - 1, y + ph + L - 1);
+    }
+    TMyRect clipped;
+    if (RectIsEmpty(out) || !RectIntersect(out, w.client, &clipped))
+        return TMyRect{};
+    return clipped;
 }
 
 void RedrawDrag(TGame& g)

@@ -37,6 +37,9 @@ void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w);
 void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, const TMyWinButton& b);
 void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index);
 void PrepareDrag(TGame& g, int32_t what);
+// Where the dragged Jig (and the selection moving with it) is drawn, on the
+// field, within its window; empty when nothing is dragged.
+TMyRect MovingBounds(TGame& g);
 void RedrawDrag(TGame& g);
 // Marks a field area for repainting on screen (through the front end).
 void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height);

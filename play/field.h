@@ -18,6 +18,7 @@ enum : uint8_t {
     REDRAW_ALL = 1,
     REDRAW_DIRTY = 2,
     REDRAW_SHOWN = 3, // the caller has painted already; only show it
+    REDRAW_SHOWN_PART = 4, // the caller has painted dirtyRect only; show that
 };
 
 // Drag states.

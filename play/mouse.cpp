@@ -594,7 +594,14 @@ void Move(TGame& g, int32_t shift, int32_t x, int32_t y)
         return;
     }
     if (f.dragState == DRAG_PIECES) {
-        f.redrawMode = REDRAW_SHOWN;
+        // A plain step repaints only where the Jig was and is; anything
+        // already waiting to be shown in full keeps the whole field.
+        if (f.redrawMode == REDRAW_NONE) {
+            f.redrawMode = REDRAW_SHOWN_PART;
+            f.dirtyRect = TMyRect{};
+        } else if (f.redrawMode != REDRAW_SHOWN_PART) {
+            f.redrawMode = REDRAW_SHOWN;
+        }
         MovePieces(g, x, y, DropTarget(g, x, y), f.hasSelection);
         return;
     }
@@ -964,6 +971,8 @@ void MovePieces(TGame& g, int32_t x, int32_t y, int32_t target, bool withSelecti
     const int32_t dy = y + f.grabY + w.scrollY - w.client.Top - d.y;
     const int32_t group = d.group;
     const int32_t n = PieceCount(g);
+    const bool partial = f.redrawMode == REDRAW_SHOWN_PART && f.dragState == DRAG_PIECES;
+    const TMyRect before = partial ? MovingBounds(g) : TMyRect{};
     for (int32_t i = 0; i < n; ++i) {
         TILE_P& t = Piece(g, i);
         if (withSelection ? !t.selected : t.group != group)
@@ -974,8 +983,10 @@ void MovePieces(TGame& g, int32_t x, int32_t y, int32_t target, bool withSelecti
             t.window = static_cast<uint8_t>(target);
     }
     MarkModified(g);
-    const bool repaint = f.redrawMode == REDRAW_SHOWN && f.dragState == DRAG_PIECES;
+    const bool repaint = (f.redrawMode == REDRAW_SHOWN || partial) && f.dragState == DRAG_PIECES;
     if (target != WIN_NONE && target != from) {
+        if (partial)
+            f.redrawMode = REDRAW_SHOWN;
         for (int32_t ref : {from, target}) {
             if (IsPlayWin(ref) && f.win[ref].kind == WK_POCKET) {
                 PocketUpdate(g, ref);
@@ -990,7 +1001,17 @@ void MovePieces(TGame& g, int32_t x, int32_t y, int32_t target, bool withSelecti
             PrepareDrag(g, PREPARE_PIECES);
         return;
     }
-    if (repaint) {
+    if (partial) {
+        TMyRect area = before;
+        const TMyRect after = MovingBounds(g);
+        if (!RectIsEmpty(after))
+            RectUnion(area, after.Left, after.Top, after.Right, after.Bottom);
+        if (RectIsEmpty(area))
+            return;
+        DrawArea(g, f.view, area, AREA_BACK_BUFFER);
+        DrawArea(g, f.view, area, AREA_MOVING);
+        RectUnion(f.dirtyRect, area.Left, area.Top, area.Right, area.Bottom);
+    } else if (repaint) {
         DrawArea(g, f.view, f.fieldRect, AREA_BACK_BUFFER);
         DrawArea(g, f.view, f.fieldRect, AREA_MOVING);
     }

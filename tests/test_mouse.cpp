@@ -3,6 +3,7 @@
 // reach and the key rule.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -361,6 +362,56 @@ TEST_F(MousePlay, ADraggedPieceFollowsThePointerAndComesToTheTop)
     EXPECT_EQ(PieceFieldX(g, 3), x0 + 40);
     EXPECT_EQ(PieceFieldY(g, 3), y0 - 12);
     EXPECT_FALSE(g.bBusy);
+}
+
+// A drag step repaints and shows only where the Jig was and is now; the view
+// must still equal a full repaint of the still scene plus the moving Jig,
+// also when the Jig runs over the window's edge and with the glass up.
+TEST_F(MousePlay, DragStepsRepaintOnlyTheTouchedPartYetMatchAFullRepaint)
+{
+    Make();
+    TField& f = g.Field;
+    int32_t fx, fy;
+    PointPicking(7, fx, fy);
+    FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
+    ASSERT_EQ(f.dragState, DRAG_PIECES);
+    TMyBmp ref;
+    ASSERT_TRUE(BmpCreate24(ref, f.view.width, f.view.height));
+    const int64_t fieldArea = int64_t{f.fieldRect.Width} * f.fieldRect.Height;
+    const TMyRect client = f.win[P(7).window].client;
+    const struct {
+        int32_t x, y;
+        bool glass;
+    } steps[] = {{fx + 5, fy + 3, false},
+                 {fx + 60, fy - 40, false},
+                 {client.Left + 2, fy, false}, // partly outside the window
+                 {fx + 120, fy + 90, false},
+                 {fx + 30, fy + 30, true}};
+    for (const auto& st : steps) {
+        if (st.glass && !f.glass.win.visible)
+            RunFieldCommand(g, MI_GameGlass);
+        const int before = fe.showAreas;
+        FieldMouseMove(g, SS_LEFT, st.x, st.y);
+        ASSERT_EQ(fe.showAreas, before + 1);
+        const int64_t shown = int64_t{fe.lastArea[2]} * fe.lastArea[3];
+        if (st.glass) {
+            EXPECT_EQ(shown, fieldArea) << "the glass shows what lies under it";
+        } else {
+            EXPECT_LT(shown, fieldArea / 2) << st.x << "," << st.y;
+            const TMyRect now = MovingBounds(g);
+            EXPECT_GE(now.Left, fe.lastArea[0]);
+            EXPECT_GE(now.Top, fe.lastArea[1]);
+            EXPECT_LE(now.Right, fe.lastArea[0] + fe.lastArea[2] - 1);
+            EXPECT_LE(now.Bottom, fe.lastArea[1] + fe.lastArea[3] - 1);
+        }
+        if (!st.glass) {
+            DrawArea(g, ref, f.fieldRect, AREA_BACK_BUFFER);
+            DrawArea(g, ref, f.fieldRect, AREA_MOVING);
+            ASSERT_EQ(std::memcmp(ref.bits, f.view.bits, static_cast<size_t>(ref.size)), 0)
+                << "step to " << st.x << "," << st.y;
+        }
+    }
+    FieldMouseUp(g, MB_LEFT, 0, fx + 30, fy + 30);
 }
 
 TEST_F(MousePlay, ADragIntoAPocketAndBack)

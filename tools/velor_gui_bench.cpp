@@ -81,22 +81,40 @@ int main(int argc, char** argv)
     if (fx < 0)
         return 1;
     QTest::mousePress(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(fx, fy));
-    std::vector<double> frames;
+    const int dragged = g.Field.dragged;
+    if (dragged < 0)
+        return 1;
+    // Each step goes through the widget's own paint path, as in play: the
+    // core marks what changed and the widget repaints it at once.
+    std::vector<double> frames, fullFrames;
+    int lastX = g.Pieces[static_cast<size_t>(dragged)].x, stuck = 0;
     for (int i = 1; i <= 200; ++i) {
         const auto a = Clock::now();
         QTest::mouseMove(w.Field(), QPoint(fx + i * 3 % 600, fy + i % 200));
-        w.Field()->repaint();
         const auto b = Clock::now();
+        w.Field()->repaint();
+        const auto c = Clock::now();
         frames.push_back(Ms(a, b));
+        fullFrames.push_back(Ms(a, c));
+        const int x = g.Pieces[static_cast<size_t>(dragged)].x;
+        stuck += x == lastX;
+        lastX = x;
+    }
+    if (stuck > 2) {
+        std::printf("the dragged piece did not follow the pointer (%d steps)\n", stuck);
+        return 1;
     }
     QTest::mouseRelease(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(fx + 600, fy));
-    std::sort(frames.begin(), frames.end());
-    double sum = 0;
-    for (double f : frames)
-        sum += f;
-    std::printf("drag frame (core step + paint), 200 frames: mean %.2f ms, median %.2f ms, "
-                "95th %.2f ms\n",
-                sum / frames.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100]);
+    auto report = [](const char* what, std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        double sum = 0;
+        for (double f : v)
+            sum += f;
+        std::printf("%s, 200 frames: mean %.2f ms, median %.2f ms, 95th %.2f ms\n", what,
+                    sum / v.size(), v[v.size() / 2], v[v.size() * 95 / 100]);
+    };
+    report("drag frame (core step + paint of what changed)", frames);
+    report("drag frame plus a repaint of the whole field (for comparison)", fullFrames);
     w.testAnswer = ANSWER_NO;
     w.close();
     return 0;
