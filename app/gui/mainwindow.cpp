@@ -19,6 +19,7 @@
 #include <QSoundEffect>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/filecmds.h"
 #include "app/game.h"
@@ -227,12 +228,12 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
         this, QImage(Q(g_.Files.sExeDir + "resources/4.png")).convertToFormat(QImage::Format_ARGB32));
     menu_ = new QMenu(this);
 
-    // The field's bitmaps are screen-sized and made once.
+    // The field's bitmaps are screen-sized; a larger screen later makes them
+    // anew (WorkAreaChanged).
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1040);
-    g_.FitAreaW = work.width();
-    g_.FitAreaH = work.height() - TOOLBAR_HEIGHT - 30;
+    ReadWorkArea();
     FieldSetup(g_, screenSize.width(), screenSize.height(), work.width(),
                work.height() - TOOLBAR_HEIGHT);
     field_->SyncImage();
@@ -273,6 +274,56 @@ void TMainWindow::AfterShow()
     }
     FieldResized();
     setFocus();
+    if (QWindow* handle = windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen* s) {
+            WatchScreen(s);
+            WorkAreaChanged();
+        });
+        WatchScreen(handle->screen());
+    }
+}
+
+void TMainWindow::WatchScreen(QScreen* screen)
+{
+    for (auto& c : screenWatch_)
+        disconnect(c);
+    if (!screen)
+        return;
+    screenWatch_[0] = connect(screen, &QScreen::availableGeometryChanged, this,
+                              &TMainWindow::WorkAreaChanged);
+    screenWatch_[1] =
+        connect(screen, &QScreen::geometryChanged, this, &TMainWindow::WorkAreaChanged);
+}
+
+void TMainWindow::ReadWorkArea()
+{
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1920, 1040);
+    // The fitted picture must leave room for the frame, caption and toolbar.
+    g_.FitAreaW = work.width();
+    g_.FitAreaH = work.height() - TOOLBAR_HEIGHT - 30;
+}
+
+void TMainWindow::WorkAreaChanged()
+{
+    ReadWorkArea();
+    QScreen* s = screen();
+    if (!s || g_.bProgress)
+        return;
+    const QSize size = s->size();
+    const TMyBmp& view = g_.Field.view;
+    const bool dragging = g_.Field.dragState != DRAG_NONE;
+    if (!dragging && (size.width() > view.width || size.height() > view.height)) {
+        FieldSetup(g_, std::max(size.width(), view.width), std::max(size.height(), view.height),
+                   field_->width(), field_->height());
+        field_->SyncImage();
+    }
+    if (g_.bFullScreen) {
+        if (geometry() != s->geometry())
+            setGeometry(s->geometry());
+    } else {
+        FieldResized();
+    }
 }
 
 void TMainWindow::OpenAtStart()

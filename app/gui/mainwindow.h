@@ -15,6 +15,7 @@
 struct TGame;
 class QLabel;
 class QMenu;
+class QScreen;
 class QSoundEffect;
 class TDirView;
 class TFieldWidget;
@@ -56,6 +57,9 @@ public:
     TDirView* DirView() const { return dirView_; }
     // Runs a menu command as the menu and the toolbar do.
     void Run(int item);
+    // The desktop's work area or the screen changed: fit sizes, full-screen
+    // bounds and the field follow.
+    void WorkAreaChanged();
 
     // IFrontEnd
     int ShowMsg(const std::string& text, int flags) override;
@@ -96,6 +100,8 @@ protected:
 
 private:
     void FieldResized();
+    void ReadWorkArea();
+    void WatchScreen(QScreen* screen);
     void SyncUi();
     void AutoSaveTimer();
     void ApplyFullScreen();
@@ -108,6 +114,7 @@ private:
     QTimer autoSave_;
     bool uiSyncPending_ = false;
     bool switchingFullScreen_ = false;
+    QMetaObject::Connection screenWatch_[2];
     std::unique_ptr<QSoundEffect> sound_;
 };
 

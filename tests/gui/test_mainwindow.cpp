@@ -185,6 +185,37 @@ TEST_F(MainWindowTest, DraggingAPieceOntoItsNeighbourJoinsThem)
     // Snapped into its exact place.
     EXPECT_EQ(g_.Pieces[static_cast<size_t>(b)].x - g_.Pieces[0].x, nb.pieceLeft - a.pieceLeft);
     EXPECT_TRUE(g_.bModified);
+
+    // Drag steps update the screen only where pieces moved; what the player
+    // sees must still be the core's picture of the field, pixel for pixel.
+    ASSERT_TRUE(DragPieceTo(*window_, g_, b, tx + 150, ty + 90));
+    const QImage shown = window_->Field()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TMyRect& fr = g_.Field.fieldRect;
+    ASSERT_GE(shown.width(), fr.Width);
+    ASSERT_GE(shown.height(), fr.Height);
+    int wrong = 0;
+    for (int y = 0; y < fr.Height; ++y) {
+        const uint8_t* v = BmpRowPtr(g_.Field.view, y);
+        const auto* q = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        for (int x = 0; x < fr.Width; ++x)
+            wrong += qRgb(v[3 * x + 2], v[3 * x + 1], v[3 * x]) != (q[x] | 0xFF000000u);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MainWindowTest, AWorkAreaChangeRefitsAndRegrowsTheField)
+{
+    const QRect work = window_->screen()->availableGeometry();
+    const QSize screen = window_->screen()->size();
+    g_.FitAreaW = 1;
+    // As if the screen had grown past the field's bitmaps.
+    ASSERT_TRUE(BmpCreate24(g_.Field.view, 200, 150));
+    ASSERT_TRUE(BmpCreate24(g_.Field.backBuffer, 200, 150));
+    window_->WorkAreaChanged();
+    EXPECT_EQ(g_.FitAreaW, work.width());
+    EXPECT_EQ(g_.Field.view.width, screen.width());
+    EXPECT_EQ(g_.Field.view.height, screen.height());
+    EXPECT_EQ(g_.Field.fieldRect.Width, std::min(window_->Field()->width(), screen.width()));
 }
 
 TEST_F(MainWindowTest, SolvingShowsTheFinishOnce)
