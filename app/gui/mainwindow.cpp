@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,13 +19,17 @@
 #include <QScreen>
 #include <QSoundEffect>
 #include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "app/filecmds.h"
 #include "app/game.h"
+#include "app/gui/about.h"
+#include "app/gui/credits.h"
 #include "app/gui/dirview.h"
 #include "app/gui/fieldwidget.h"
+#include "app/gui/quickhelp.h"
 #include "app/gui/toolbar.h"
 #include "app/newgame.h"
 #include "app/paths.h"
@@ -78,13 +83,7 @@ bool Unavailable(int item)
     case MI_Options:
     case MI_GameInfo:
     case MI_HelpCont:
-    case MI_HelpQuick:
-    case MI_HelpHomePage:
-    case MI_HelpProductHomePage:
     case MI_HelpReport:
-    case MI_HelpCredits:
-    case MI_HelpAbout:
-    case MI_Help:
         return true;
     default:
         return false;
@@ -245,6 +244,7 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     autoSave_.setInterval(5000);
 
     dirView_ = new TDirView(g_, this);
+    quickHelp_ = new TQuickHelp(g_, this, this);
 
     EnableGameCommands(g_, false);
     MenuSetEnabled(g_, MI_FileSaveImage, false);
@@ -337,6 +337,38 @@ void TMainWindow::OpenAtStart()
     Redraw(g_);
 }
 
+void TMainWindow::QuickHelpAtStart()
+{
+    // Its frame is only known once shown, so a shown window is placed again.
+    quickHelp_->PlaceBeside(frameGeometry());
+    if (g_.bQuickHelp) {
+        quickHelp_->show();
+        quickHelp_->PlaceBeside(frameGeometry());
+    }
+}
+
+QString TMainWindow::HomePageUrl()
+{
+    return QStringLiteral(VELOR_HOME_URL);
+}
+
+QString TMainWindow::ProductPageUrl()
+{
+    QString base = QStringLiteral(VELOR_PRODUCT_URL_BASE);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + QStringLiteral("velor-holvane.htm");
+}
+
+void TMainWindow::OpenWebPage(const QString& url)
+{
+    if (openedUrls) {
+        openedUrls->append(url);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
 void TMainWindow::Run(int item)
 {
     if (item < 0 || item >= MI_COUNT || g_.bProgress)
@@ -375,6 +407,26 @@ void TMainWindow::MenuCommand(int item)
         g_.bBusy = false;
         close();
         return;
+    case MI_HelpQuick:
+        quickHelp_->show();
+        quickHelp_->raise();
+        break;
+    case MI_HelpAbout: {
+        TAboutForm about(g_, false, this);
+        about.exec();
+        break;
+    }
+    case MI_HelpCredits: {
+        TCreditsDialog credits(g_, this);
+        credits.exec();
+        break;
+    }
+    case MI_HelpHomePage:
+        OpenWebPage(HomePageUrl());
+        break;
+    case MI_HelpProductHomePage:
+        OpenWebPage(ProductPageUrl());
+        break;
     default:
         break;
     }

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QSoundEffect;
 class TDirView;
 class TFieldWidget;
 class TToolbar;
+class TQuickHelp;
 
 // The progress panel, painted from the window skin.
 class TProgressPanel : public QWidget {
@@ -51,10 +53,19 @@ public:
     void AfterShow();
     // The Open command with the most recent file preselected.
     void OpenAtStart();
+    // Places the quick help at the window's right edge and shows it when the
+    // player asked for it at every start.
+    void QuickHelpAtStart();
 
     TFieldWidget* Field() const { return field_; }
     TToolbar* Toolbar() const { return toolbar_; }
     TDirView* DirView() const { return dirView_; }
+    TQuickHelp* QuickHelp() const { return quickHelp_; }
+    // The web addresses the two home-page commands open (for tests).
+    static QString HomePageUrl();
+    static QString ProductPageUrl();
+    // Test hook: set, web pages are recorded here instead of being opened.
+    QStringList* openedUrls = nullptr;
     // Runs a menu command as the menu and the toolbar do.
     void Run(int item);
     // The desktop's work area or the screen changed: fit sizes, full-screen
@@ -105,11 +116,13 @@ private:
     void SyncUi();
     void AutoSaveTimer();
     void ApplyFullScreen();
+    void OpenWebPage(const QString& url);
     TGame& g_;
     TToolbar* toolbar_ = nullptr;
     TFieldWidget* field_ = nullptr;
     TProgressPanel* progress_ = nullptr;
     TDirView* dirView_ = nullptr;
+    TQuickHelp* quickHelp_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer autoSave_;
     bool uiSyncPending_ = false;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/game.h"
 #include "app/gui/fieldwidget.h"
 #include "app/gui/mainwindow.h"
+#include "app/gui/quickhelp.h"
 #include "app/gui/toolbar.h"
 #include "app/newgame.h"
 #include "app/paths.h"
@@ -342,3 +344,48 @@ TEST(MainWindowToolbar, GapsFollowTheWidth)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, QuickHelpAtStartFollowsTheSettingAndSitsAtTheRightEdge)
+{
+    for (const bool wanted : {true, false}) {
+        window_->QuickHelp()->hide();
+        g_.bQuickHelp = wanted;
+        window_->QuickHelpAtStart();
+        EXPECT_EQ(window_->QuickHelp()->isVisible(), wanted);
+        if (wanted) {
+            const QRect main = window_->frameGeometry();
+            const QRect help = window_->QuickHelp()->frameGeometry();
+            EXPECT_EQ(help.left(), main.left() + main.width() - help.width() - 10);
+        }
+    }
+    // The menu command shows it whatever the setting.
+    window_->Run(MI_HelpQuick);
+    EXPECT_TRUE(window_->QuickHelp()->isVisible());
+}
+
+TEST_F(MainWindowTest, HelpMenuOpensTheWebPagesAndTheSmallDialogs)
+{
+    QStringList urls;
+    window_->openedUrls = &urls;
+    window_->Run(MI_HelpHomePage);
+    window_->Run(MI_HelpProductHomePage);
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0], TMainWindow::HomePageUrl());
+    EXPECT_TRUE(urls[1].endsWith(QStringLiteral("/velor-holvane.htm")));
+    EXPECT_TRUE(urls[1].startsWith(QStringLiteral("https://")));
+
+    // About and Credits are modal; each is closed as soon as it shows.
+    for (const int item : {MI_HelpAbout, MI_HelpCredits}) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                shown = d->objectName();
+                d->close();
+            }
+        });
+        window_->Run(item);
+        EXPECT_EQ(shown, item == MI_HelpAbout ? QStringLiteral("TF_AboutVelorHolvane")
+                                              : QStringLiteral("TF_Credits"));
+        EXPECT_FALSE(g_.bBusy);
+    }
+}
