@@ -91,6 +91,8 @@ int main(int argc, char** argv)
     for (int i = 1; i <= 200; ++i) {
         const auto a = Clock::now();
         QTest::mouseMove(w.Field(), QPoint(fx + i * 3 % 600, fy + i % 200));
+        // Anything the step left for later is painted and flushed too.
+        QApplication::processEvents();
         const auto b = Clock::now();
         w.Field()->repaint();
         const auto c = Clock::now();
@@ -105,6 +107,28 @@ int main(int argc, char** argv)
         return 1;
     }
     QTest::mouseRelease(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(fx + 600, fy));
+
+    // The heaviest drag: every piece of the side selected and moving.
+    const TILE_P& moved = g.Pieces[static_cast<size_t>(dragged)];
+    const TMyWin& mw = g.Field.win[moved.window];
+    const int sx = ContentToFieldX(mw, moved.x + moved.curW / 2);
+    const int sy = ContentToFieldY(mw, moved.y + moved.curH / 2);
+    WinActivate(g, moved.window);
+    SelectAll(g);
+    Redraw(g);
+    QApplication::processEvents();
+    int selected = 0;
+    for (const TILE_P& t : g.Pieces)
+        selected += t.selected;
+    QTest::mousePress(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(sx, sy));
+    std::vector<double> allFrames;
+    for (int i = 1; i <= 200; ++i) {
+        const auto a = Clock::now();
+        QTest::mouseMove(w.Field(), QPoint(sx + i % 40, sy + i % 30));
+        QApplication::processEvents();
+        allFrames.push_back(Ms(a, Clock::now()));
+    }
+    QTest::mouseRelease(w.Field(), Qt::LeftButton, Qt::NoModifier, QPoint(sx, sy));
     auto report = [](const char* what, std::vector<double>& v) {
         std::sort(v.begin(), v.end());
         double sum = 0;
@@ -115,6 +139,8 @@ int main(int argc, char** argv)
     };
     report("drag frame (core step + paint of what changed)", frames);
     report("drag frame plus a repaint of the whole field (for comparison)", fullFrames);
+    std::printf("%d pieces selected and dragged together:\n", selected);
+    report("drag frame of the whole selection", allFrames);
     w.testAnswer = ANSWER_NO;
     w.close();
     return 0;
