@@ -22,6 +22,7 @@ class TDirView;
 class TFieldWidget;
 class TToolbar;
 class TQuickHelp;
+class TInfoDialog;
 
 // The progress panel, painted from the window skin.
 class TProgressPanel : public QWidget {
@@ -61,6 +62,7 @@ public:
     TToolbar* Toolbar() const { return toolbar_; }
     TDirView* DirView() const { return dirView_; }
     TQuickHelp* QuickHelp() const { return quickHelp_; }
+    TInfoDialog* InfoDialog() const { return info_; }
     // The web addresses the two home-page commands open (for tests).
     static QString HomePageUrl();
     static QString ProductPageUrl();
@@ -123,6 +125,7 @@ private:
     TProgressPanel* progress_ = nullptr;
     TDirView* dirView_ = nullptr;
     TQuickHelp* quickHelp_ = nullptr;
+    TInfoDialog* info_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer autoSave_;
     bool uiSyncPending_ = false;

@@ -8,13 +8,16 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QLabel>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "app/filecmds.h"
 #include "app/game.h"
 #include "app/gui/fieldwidget.h"
+#include "app/gui/infodialog.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/quickhelp.h"
 #include "app/gui/toolbar.h"
@@ -388,4 +391,37 @@ TEST_F(MainWindowTest, HelpMenuOpensTheWebPagesAndTheSmallDialogs)
                                               : QStringLiteral("TF_Credits"));
         EXPECT_FALSE(g_.bBusy);
     }
+}
+
+TEST_F(MainWindowTest, InfoAndReportCommandsFromTheMenuAndTheKey)
+{
+    // Without a game the info command's submenu and button are disabled.
+    EXPECT_FALSE(g_.Menu.items[MI_Game].enabled);
+    EXPECT_FALSE(g_.Menu.buttons[BI_Info].enabled);
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 11, false));
+    EXPECT_TRUE(g_.Menu.items[MI_Game].enabled);
+    EXPECT_TRUE(g_.Menu.buttons[BI_Info].enabled);
+    EXPECT_TRUE(g_.Menu.buttons[BI_Info].visible);
+
+    // The key I opens the info dialog like the menu does.
+    QString caption, jig;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* d = QApplication::activeModalWidget()) {
+            caption = d->objectName();
+            jig = window_->InfoDialog()->L_Jig->text();
+            d->close();
+        }
+    });
+    QTest::keyClick(window_.get(), Qt::Key_I);
+    EXPECT_EQ(caption, QStringLiteral("TF_Info"));
+    EXPECT_EQ(jig.toStdString(), g_.Files.sJigName);
+    EXPECT_FALSE(g_.bBusy);
+
+    QStringList urls;
+    window_->openedUrls = &urls;
+    fs::remove(g_.Files.sReportFile);
+    window_->Run(MI_HelpReport);
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_TRUE(fs::exists(g_.Files.sReportFile));
+    EXPECT_EQ(QUrl(urls[0]).toLocalFile().toStdString(), g_.Files.sReportFile);
 }
