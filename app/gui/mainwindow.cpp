@@ -29,6 +29,7 @@
 #include "app/gui/credits.h"
 #include "app/gui/dirview.h"
 #include "app/gui/fieldwidget.h"
+#include "app/gui/helpviewer.h"
 #include "app/gui/infodialog.h"
 #include "app/gui/quickhelp.h"
 #include "app/gui/toolbar.h"
@@ -82,7 +83,6 @@ bool Unavailable(int item)
     switch (item) {
     case MI_FileDownload:
     case MI_Options:
-    case MI_HelpCont:
         return true;
     default:
         return false;
@@ -209,7 +209,7 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     for (int item = 0; item < MI_COUNT; ++item)
         if (Unavailable(item))
             g_.Menu.items[item].visible = false;
-    for (int b : {BI_Download, BI_Options, BI_Help})
+    for (int b : {BI_Download, BI_Options})
         g_.Menu.buttons[b].visible = false;
     WinInitAll(g_);
     UpdateRecentItems(g_);
@@ -245,6 +245,7 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     dirView_ = new TDirView(g_, this);
     quickHelp_ = new TQuickHelp(g_, this, this);
     info_ = new TInfoDialog(g_, this);
+    dirView_->OnHelp = [this](const std::string& page) { ShowHelpTopic(g_, page, this); };
 
     EnableGameCommands(g_, false);
     MenuSetEnabled(g_, MI_FileSaveImage, false);
@@ -414,6 +415,9 @@ void TMainWindow::MenuCommand(int item)
     case MI_HelpReport:
         if (CreateReportCommand(g_, this, openedUrls == nullptr) && openedUrls)
             openedUrls->append(QUrl::fromLocalFile(Q(g_.Files.sReportFile)).toString());
+        break;
+    case MI_HelpCont:
+        ShowHelpTopic(g_, HELP_CONTENTS_PAGE, this);
         break;
     case MI_HelpQuick:
         quickHelp_->show();

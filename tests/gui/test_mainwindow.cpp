@@ -17,6 +17,7 @@
 #include "app/filecmds.h"
 #include "app/game.h"
 #include "app/gui/fieldwidget.h"
+#include "app/gui/helpviewer.h"
 #include "app/gui/infodialog.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/quickhelp.h"
@@ -424,4 +425,27 @@ TEST_F(MainWindowTest, InfoAndReportCommandsFromTheMenuAndTheKey)
     ASSERT_EQ(urls.size(), 1);
     EXPECT_TRUE(fs::exists(g_.Files.sReportFile));
     EXPECT_EQ(QUrl(urls[0]).toLocalFile().toStdString(), g_.Files.sReportFile);
+}
+
+TEST_F(MainWindowTest, F1AndTheHelpButtonShowTheContentsOrNothingWithoutHelp)
+{
+    EXPECT_TRUE(g_.Menu.buttons[BI_Help].visible);
+    const std::string installed = g_.Files.sHelpFile;
+    if (THelpViewer* v = HelpViewerInstance())
+        v->close();
+    // No help installed: F1 does nothing and raises nothing.
+    g_.Files.sHelpFile = home_.path().string() + "/none/index.html";
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (THelpViewer* v = HelpViewerInstance()) {
+        EXPECT_FALSE(v->isVisible());
+    }
+    // With the English help: the contents page.
+    g_.Files.sHelpFile = installed;
+    ASSERT_TRUE(fs::exists(installed));
+    window_->Run(MI_HelpCont);
+    ASSERT_NE(HelpViewerInstance(), nullptr);
+    EXPECT_TRUE(HelpViewerInstance()->isVisible());
+    EXPECT_EQ(HelpViewerInstance()->CurrentPage().toStdString(), "cont-holvane.htm");
+    HelpViewerInstance()->close();
 }
