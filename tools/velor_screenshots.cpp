@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QTest>
 
 #include "app/game.h"
+#include "app/gui/about.h"
+#include "app/gui/dirview.h"
 #include "app/gui/fieldwidget.h"
+#include "app/gui/infodialog.h"
+#include "app/gui/quickhelp.h"
 #include "app/gui/mainwindow.h"
 #include "app/newgame.h"
 #include "app/paths.h"
@@ -33,6 +38,8 @@ bool Open(TGame& g, const std::string& name, int level, bool rotate, int fitW, i
     TJigRead read;
     if (!ReadJigsaw(g, path, JIG_EXAMINE, read))
         return false;
+    // The open dialog hands its thumbnail to the new game the same way.
+    g.SelThumbBmp = std::move(read.Thumb);
     g.DlgJigP.Level = level;
     g.DlgJigP.Rotate = rotate ? 1 : 0;
     g.DlgJigP.FitToScreen = 1;
@@ -161,6 +168,23 @@ int main(int argc, char** argv)
     }
     Shot(w, out + "/finished.png");
     std::printf("solved: %s\n", g.bSolved ? "yes" : "no");
+
+    // The small windows: the info dialog as the Info command fills it, the
+    // quick help and the about box.
+    TInfoDialog* info = w.InfoDialog();
+    info->Fill(w.DirView()->ShapeNames(), w.DirView()->BorderNames());
+    info->adjustSize();
+    info->show();
+    Shot(*info, out + "/info.png");
+    info->hide();
+    g.bQuickHelp = true;
+    w.QuickHelpAtStart();
+    Shot(*w.QuickHelp(), out + "/quick-help.png");
+    w.QuickHelp()->hide();
+    TAboutForm about(g, false, &w);
+    about.show();
+    Shot(about, out + "/about.png");
+    about.hide();
     w.testAnswer = ANSWER_NO;
     w.close();
     return 0;
