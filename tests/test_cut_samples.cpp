@@ -89,11 +89,13 @@ TEST(CutSamples, EveryPixelInExactlyOnePieceOfEverySample)
     TMyBmp profiles;
     ASSERT_TRUE(LoadKnobProfiles(std::string(VELOR_SOURCE_DIR) + "/resources", profiles));
     // Each sample with another style, border and level, so the set covers
-    // every cutter without cutting every sample many times.
-    int i = 0;
+    // every cutter without cutting every sample many times. The figure file
+    // is there, so style 3 cuts figure pieces into the photos.
+    int i = 0, figures = 0;
     for (const std::string& path : samples) {
         TGame g;
         ASSERT_TRUE(LoadSample(g, path, temp)) << path;
+        g.Files.sPicDat = std::string(VELOR_SOURCE_DIR) + "/data/pic_velor.dat";
         BmpCopyFromBitmap(g.KnobProfiles, profiles);
         JIG_P& p = g.CurJigP;
         p = g.DlgJigP;
@@ -111,10 +113,16 @@ TEST(CutSamples, EveryPixelInExactlyOnePieceOfEverySample)
         BmpCopyBlt(g.PicBmp[0], 0, 0, p.ImageW, p.ImageH, g.LoadBmp, 0, 0);
         g.Rnd.Seed(static_cast<uint32_t>(1000 + i));
         AllocPieces(g, p.TotalTileNum + 1);
-        ASSERT_NE(CutJigsaw(g), CUT_IMPOSSIBLE);
+        TCutStats stats;
+        ASSERT_NE(CutJigsaw(g, &stats), CUT_IMPOSSIBLE);
+        if (p.ShapeStyle == 3) {
+            EXPECT_TRUE(stats.figureData);
+            figures += stats.figures;
+        }
         CheckCut(g);
         ++i;
     }
+    EXPECT_GT(figures, 0) << "no figure piece was cut into any sample";
     fs::remove_all(temp);
 }
 
