@@ -113,7 +113,9 @@ BENCHMARK(BM_HitPiecePlainWalk)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // A press on a piece: picking, bringing its Jig to the top (the drawing
 // order sorted anew) and the back buffer without it. The release is not
-// timed.
+// timed. Arg 0: the view does not show the plain scene (the previous drag
+// was abandoned), so the whole still scene is drawn; arg 1: the previous
+// drag was released as in play, so only where the Jig lay is redrawn.
 void BM_PressToDrag(benchmark::State& state)
 {
     TGame* g = Game();
@@ -121,6 +123,7 @@ void BM_PressToDrag(benchmark::State& state)
         state.SkipWithError("no game");
         return;
     }
+    const bool released = state.range(0) != 0;
     const auto points = PressPoints(*g, 64);
     size_t i = 0;
     for (auto _ : state) {
@@ -129,13 +132,18 @@ void BM_PressToDrag(benchmark::State& state)
         state.PauseTiming();
         if (g->Field.dragState != DRAG_PIECES)
             state.SkipWithError("the press started no drag");
-        g->Field.dragState = DRAG_NONE;
-        g->Field.dragged = -1;
-        g->Field.redrawMode = REDRAW_NONE;
+        if (released) {
+            FieldMouseUp(*g, MB_LEFT, 0, x, y);
+        } else {
+            g->Field.dragState = DRAG_NONE;
+            g->Field.dragged = -1;
+            g->Field.redrawMode = REDRAW_NONE;
+            g->Field.viewIsScene = false;
+        }
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PressToDrag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressToDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One pointer step of a one-piece drag, through the mouse handler.
 void BM_DragStep(benchmark::State& state)

@@ -910,6 +910,11 @@ void Redraw(TGame& g)
     default:
         return;
     }
+    const bool overlays = f.star.step >= 0 || f.weight.carrying || f.glass.win.visible;
+    if (f.redrawMode == REDRAW_ALL)
+        f.viewIsScene = !overlays;
+    else if (f.redrawMode != REDRAW_DIRTY || overlays)
+        f.viewIsScene = false;
     f.redrawMode = REDRAW_NONE;
     if (f.star.step >= 0)
         DrawStar(g);
@@ -952,6 +957,31 @@ void PrepareDrag(TGame& g, int32_t what)
     DrawArea(g, f.view, f.fieldRect, AREA_BACK_BUFFER);
     if (moving >= 0)
         DrawArea(g, f.view, f.fieldRect, moving);
+}
+
+bool PrepareLift(TGame& g)
+{
+    TField& f = g.Field;
+    const bool fromScene = f.liftFromScene && f.viewIsScene;
+    f.liftFromScene = false;
+    if (!fromScene || f.hasSelection ||
+        !IsColour(f.backBuffer) || f.backBuffer.width != f.view.width ||
+        f.backBuffer.height != f.view.height)
+        return false;
+    // The still scene is the view except where the lifted Jig lies.
+    const TMyRect lifted = MovingBounds(g);
+    const TMyRect& fr = f.fieldRect;
+    BmpCopyBlt(f.backBuffer, fr.Left, fr.Top, fr.Width, fr.Height, f.view, fr.Left, fr.Top);
+    f.viewIsScene = false;
+    f.dirtyRect = TMyRect{};
+    if (!RectIsEmpty(lifted)) {
+        DrawArea(g, f.backBuffer, lifted, AREA_STILL);
+        DrawArea(g, f.view, lifted, AREA_BACK_BUFFER);
+        DrawArea(g, f.view, lifted, AREA_MOVING);
+        f.dirtyRect = lifted;
+    }
+    f.redrawMode = REDRAW_SHOWN_PART;
+    return true;
 }
 
 TMyRect MovingBounds(TGame& g)

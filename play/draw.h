@@ -37,6 +37,11 @@ void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w);
 void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, const TMyWinButton& b);
 void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index);
 void PrepareDrag(TGame& g, int32_t what);
+// Lifts the dragged Jig (no selection) for a drag when the view shows the
+// whole scene and the press changed nothing else: the back buffer becomes the
+// view with the still scene redrawn where the Jig lies, and only that part
+// is shown. False, with nothing done, when the full PrepareDrag is needed.
+bool PrepareLift(TGame& g);
 // Where the dragged Jig (and the selection moving with it) is drawn, on the
 // field, within its window; empty when nothing is dragged.
 TMyRect MovingBounds(TGame& g);

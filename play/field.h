@@ -88,6 +88,12 @@ struct TField {
     TMyBmp backBuffer;
     TMyRect fieldRect; // (0, 0) to the field size
     uint8_t redrawMode = REDRAW_NONE;
+    // The view shows the scene exactly as a full redraw would: no overlay,
+    // band or lifted pieces on it. A press can then lift a Jig by redrawing
+    // only where it lies.
+    bool viewIsScene = false;
+    // Set by a press that changed nothing on the field before picking a Jig.
+    bool liftFromScene = false;
     TMyRect dirtyRect;
 
     TMyBmp windowSkin;

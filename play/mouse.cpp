@@ -4,6 +4,7 @@
 #include "play/mouse.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <vector>
 
@@ -339,6 +340,13 @@ bool SamePair(int32_t button, int32_t shift, uint8_t pairButton, uint8_t pairShi
 void Press(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
 {
     TField& f = g.Field;
+    // What the view showed before the press; if the press changes no window,
+    // a picked Jig can be lifted without redrawing the whole field.
+    const bool sceneBefore = f.viewIsScene && f.redrawMode == REDRAW_NONE;
+    const int32_t currentBefore = f.current;
+    int32_t stackBefore[WIN_COUNT];
+    std::copy(std::begin(f.stack), std::end(f.stack), stackBefore);
+    f.liftFromScene = false;
     f.redrawMode = REDRAW_ALL;
     shift &= SS_MODIFIERS;
     f.winAction = TWinAction{};
@@ -483,6 +491,8 @@ void Press(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool f
         return;
     }
     const bool selected = Piece(g, f.dragged).selected;
+    f.liftFromScene = sceneBefore && !f.hasSelection && f.current == currentBefore &&
+                      std::equal(std::begin(f.stack), std::end(f.stack), stackBefore);
     if (f.hasSelection && selected) {
         StartDrag(g, x, y, true);
     } else {
@@ -950,8 +960,10 @@ void StartDrag(TGame& g, int32_t x, int32_t y, bool withSelection)
     }
     f.dragState = DRAG_PIECES;
     f.hasSelection = withSelection;
-    PrepareDrag(g, PREPARE_PIECES);
-    f.redrawMode = REDRAW_SHOWN;
+    if (!PrepareLift(g)) {
+        PrepareDrag(g, PREPARE_PIECES);
+        f.redrawMode = REDRAW_SHOWN;
+    }
 }
 
 void MovePieces(TGame& g, int32_t x, int32_t y, int32_t target, bool withSelection)

@@ -414,6 +414,47 @@ TEST_F(MousePlay, DragStepsRepaintOnlyTheTouchedPartYetMatchAFullRepaint)
     FieldMouseUp(g, MB_LEFT, 0, fx + 30, fy + 30);
 }
 
+// A press on a loose Jig while the view shows the plain scene lifts it by
+// redrawing only where it lies; the back buffer and the view must be what
+// the full preparation gives. With the glass up the full one runs.
+TEST_F(MousePlay, LiftingAJigRedrawsOnlyWhereItLayYetMatchesTheFullPreparation)
+{
+    Make();
+    TField& f = g.Field;
+    TMyBmp back, view;
+    ASSERT_TRUE(BmpCreate24(back, f.view.width, f.view.height));
+    ASSERT_TRUE(BmpCreate24(view, f.view.width, f.view.height));
+    const int64_t fieldArea = int64_t{f.fieldRect.Width} * f.fieldRect.Height;
+    for (const int32_t k : {7, 2, 11}) {
+        for (const bool glass : {false, true}) {
+            if (glass != f.glass.win.visible)
+                RunFieldCommand(g, MI_GameGlass);
+            RequestFullRedraw(g);
+            Redraw(g);
+            ASSERT_EQ(f.viewIsScene, !glass);
+            int32_t fx, fy;
+            PointPicking(k, fx, fy);
+            FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
+            ASSERT_EQ(f.dragState, DRAG_PIECES);
+            const int64_t shown = int64_t{fe.lastArea[2]} * fe.lastArea[3];
+            if (glass)
+                EXPECT_EQ(shown, fieldArea);
+            else
+                EXPECT_LT(shown, fieldArea / 2) << "piece " << k;
+            std::memcpy(back.bits, f.backBuffer.bits, static_cast<size_t>(back.size));
+            std::memcpy(view.bits, f.view.bits, static_cast<size_t>(view.size));
+            PrepareDrag(g, PREPARE_PIECES);
+            EXPECT_EQ(std::memcmp(back.bits, f.backBuffer.bits, static_cast<size_t>(back.size)), 0)
+                << "back buffer, piece " << k << (glass ? " with the glass" : "");
+            if (!glass) {
+                EXPECT_EQ(std::memcmp(view.bits, f.view.bits, static_cast<size_t>(view.size)), 0)
+                    << "view, piece " << k;
+            }
+            FieldMouseUp(g, MB_LEFT, 0, fx, fy);
+        }
+    }
+}
+
 TEST_F(MousePlay, ADragIntoAPocketAndBack)
 {
     Make();
