@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/field_fixture.h"
+#include "bench/bench_game.h"
 #include "app/game.h"
 #include "cutting/rotate.h"
 #include "play/draw.h"
@@ -23,22 +24,7 @@ namespace {
 
 TGame* Game()
 {
-    static std::unique_ptr<TGame> game = [] {
-        auto g = std::make_unique<TGame>();
-        TFieldGameSetup setup;
-        setup.picW = 1600;
-        setup.picH = 1000;
-        setup.level = 0;
-        setup.rotate = true;
-        setup.wood = 2;
-        setup.emboss = 1;
-        setup.gridSpread = false;
-        setup.fieldW = 1920;
-        setup.fieldH = 1080;
-        if (!MakeFieldGame(*g, setup))
-            g.reset();
-        return g;
-    }();
+    static std::unique_ptr<TGame> game = MakeBenchGame();
     return game.get();
 }
 

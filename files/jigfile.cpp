@@ -26,11 +26,6 @@ bool Fail(std::string* error, const std::string& text)
     return false;
 }
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
 int32_t GetI32(const uint8_t* p)
 {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -54,26 +49,6 @@ bool ReadExact(std::FILE* f, void* out, size_t n)
 bool SeekTo(std::FILE* f, int64_t ofs)
 {
     return fseeko(f, static_cast<off_t>(ofs), SEEK_SET) == 0;
-}
-
-// Opens path for reading and finds its size; refuses anything but a regular
-// file and files too large for the game's 32-bit offsets.
-bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Fail(error, "The file does not exist: " + path);
-    f.reset(std::fopen(path.c_str(), "rb"));
-    if (!f)
-        return Fail(error, "The file cannot be opened: " + path);
-    if (fseeko(f.get(), 0, SEEK_END) != 0)
-        return Fail(error, "The file cannot be read: " + path);
-    size = ftello(f.get());
-    if (size < 0 || fseeko(f.get(), 0, SEEK_SET) != 0)
-        return Fail(error, "The file cannot be read: " + path);
-    if (size > JIG_MAX_FILE_SIZE)
-        return Fail(error, "The file is too large for a jigsaw: " + path);
-    return true;
 }
 
 // Reads a block's length at f's position and checks it against the rest of
@@ -234,7 +209,7 @@ bool CheckPicture(const std::string& path, const THeader& header, std::string* e
 {
     TFilePtr f;
     int64_t size = 0;
-    if (!OpenForRead(path, f, size, error))
+    if (!OpenForRead(path, f, size, error, "jigsaw"))
         return false;
     uint8_t head[12] = {};
     const size_t got = std::fread(head, 1, sizeof head, f.get());
@@ -314,6 +289,25 @@ bool ReadForPlay(TGame& g, std::FILE* f, int64_t size, TJigRead& out)
 std::atomic<unsigned> tempCounter{0};
 
 } // namespace
+
+bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error,
+                 const char* kind)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return Fail(error, "The file does not exist: " + path);
+    f.reset(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return Fail(error, "The file cannot be opened: " + path);
+    if (fseeko(f.get(), 0, SEEK_END) != 0)
+        return Fail(error, "The file cannot be read: " + path);
+    size = ftello(f.get());
+    if (size < 0 || fseeko(f.get(), 0, SEEK_SET) != 0)
+        return Fail(error, "The file cannot be read: " + path);
+    if (size > JIG_MAX_FILE_SIZE)
+        return Fail(error, std::string("The file is too large for a ") + kind + ": " + path);
+    return true;
+}
 
 uint8_t ScrambleBytes(uint8_t* data, size_t n, uint8_t key, bool rotate)
 {
@@ -397,7 +391,7 @@ bool WriteBlock(std::FILE* f, uint8_t key, bool rotate, const std::string& sourc
 {
     TFilePtr in;
     int64_t size = 0;
-    if (!OpenForRead(source, in, size, error))
+    if (!OpenForRead(source, in, size, error, "jigsaw"))
         return false;
     uint8_t raw[4];
     PutI32(raw, static_cast<int32_t>(size)); // OpenForRead keeps it within INT32_MAX
@@ -441,7 +435,7 @@ bool ReadJigsaw(TGame& g, const std::string& path, TJigReadMode mode, TJigRead& 
         return Fail(&out.Error, "Not a jigsaw file name: " + path);
     TFilePtr f;
     int64_t size = 0;
-    if (!OpenForRead(path, f, size, &out.Error))
+    if (!OpenForRead(path, f, size, &out.Error, "jigsaw"))
         return false;
     if (mode == JIG_OPEN)
         return ReadForPlay(g, f.get(), size, out);

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,18 @@ inline constexpr size_t BLOCK_CHUNK = 50000;
 // than the picture and must still be a bitmap.
 inline constexpr int64_t JIG_MAX_FILE_SIZE = INT32_MAX;
 inline constexpr int32_t JIG_MAX_SIDE = BMP_MAX_SIDE - 5;
+
+// A FILE closed when it goes out of scope.
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+// Opens path for reading and finds its size; refuses anything but a regular
+// file and files too large for the game's 32-bit offsets. kind names the
+// file in that message ("jigsaw", "saved game").
+bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error,
+                 const char* kind);
 // A thumbnail is drawn into a box of 240 x 180; these bounds only keep a
 // hostile one from taking much memory.
 inline constexpr size_t JIG_MAX_THUMB_BYTES = size_t{16} << 20;

@@ -470,29 +470,6 @@ bool CopyFileAtomic(const std::string& src, const std::string& dst, std::string*
 
 // ------------------------------------------------------------ reading
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
-bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Fail(error, "The file does not exist: " + path);
-    f.reset(std::fopen(path.c_str(), "rb"));
-    if (!f)
-        return Fail(error, "The file cannot be opened: " + path);
-    if (fseeko(f.get(), 0, SEEK_END) != 0)
-        return Fail(error, "The file cannot be read: " + path);
-    size = ftello(f.get());
-    if (size < 0 || fseeko(f.get(), 0, SEEK_SET) != 0)
-        return Fail(error, "The file cannot be read: " + path);
-    if (size > JIG_MAX_FILE_SIZE)
-        return Fail(error, "The file is too large for a saved game: " + path);
-    return true;
-}
-
 bool ReadExact(std::FILE* f, void* out, size_t n)
 {
     return std::fread(out, 1, n, f) == n;
@@ -929,7 +906,7 @@ bool ReadSavedGame(TGame& g, const std::string& path, TSaveReadMode mode, TSaveR
     out.Error.clear();
     TFilePtr f;
     int64_t size = 0;
-    if (!OpenForRead(path, f, size, &out.Error))
+    if (!OpenForRead(path, f, size, &out.Error, "saved game"))
         return false;
     TScratch s;
     if (!ReadHead(f.get(), size, s.head, &out.Error))
