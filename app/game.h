@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frontend.h"
-#include "app/random.h"
-#include "app/types.h"
+#include "base/frontend.h"
+#include "base/random.h"
+#include "base/types.h"
 #include "cutting/figures.h"
 #include "play/field.h"
 #include "play/menu.h"
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 #include "ui/lang.h"
 
 struct TGame {

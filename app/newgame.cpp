@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "cutting/cut.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
@@ -240,13 +240,13 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
     ProgressStep(g);
 
     std::string error;
-    const bool decoded = DecodePicture(g, &error);
+    const bool decoded = DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error);
     std::filesystem::remove(g.Files.sTempBmp, ec);
     if (!decoded) {
         FailOpen(g, error);
         return false;
     }
-    ApplyFitToScreen(g);
+    FitPicture(g.LoadBmp, g.DlgJigP, g.CurJigP);
     SetSideSize(g, g.LoadBmp.width, g.LoadBmp.height);
     ProgressStep(g);
     SetThumbSize(g, g.LoadBmp.width, g.LoadBmp.height);

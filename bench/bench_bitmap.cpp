@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/types.h"
+#include "base/types.h"
 
 struct TGame;
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 struct TGame;
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 struct TGame;
 struct JIG_P;

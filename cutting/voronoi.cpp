@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/game.h"
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/types.h"
+#include "base/types.h"
 
 struct TGame;
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "ui/lang.h"

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "app/types.h"
-#include "play/mybmp.h"
+#include "base/types.h"
+#include "base/mybmp.h"
 
 struct TGame;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 // With the 20-pixel frame of a bordered jigsaw, a side of 60 pixels still
 // holds one 20-pixel cell, so every choice of the open dialog gives pieces.

@@ -9,7 +9,7 @@
 //       15             4  i32 StateOfs: offset of the state section in use
 //       19             4  i32 NameLen: length of the jigsaw name + 1, 1..256
 //       23       NameLen  the jigsaw name (UTF-8) and one NUL byte
-//   23 + NameLen     120  the game's JIG_P (app/types.h), field by field
+//   23 + NameLen     120  the game's JIG_P (base/types.h), field by field
 //  143 + NameLen          thumbnail block, SAVE_THUMB_KEY:   a BMP file
 //                         picture block,   SAVE_PICTURE_KEY: PicBmp[0] as BMP
 //                         cut-map block,   SAVE_MASK_KEY:    MaskBmp[0] as BMP
@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "files/jigfile.h"
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 struct TGame;
 

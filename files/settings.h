@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "files/ini.h"
+#include "platform/ini.h"
 
 // The two hosts of the maker's download site are build settings; index 1 is
 // the default download source.

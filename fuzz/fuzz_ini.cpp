@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/game.h"
-#include "files/ini.h"
+#include "platform/ini.h"
 #include "files/settings.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/game.h"
 #include "app/paths.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "library/listfiles.h"
@@ -152,16 +152,6 @@ bool NextLoadItem(int32_t& pos, int32_t& phase, int32_t jigCount, int32_t gameCo
 
 // ---------------------------------------------------------------- names
 
-std::string TrimText(const std::string& text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<uint8_t>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<uint8_t>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
-
 std::string FileNamePart(const std::string& text)
 {
     size_t start = 0;
@@ -184,16 +174,6 @@ std::string RemoveNameExt(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string LowerAscii(const std::string& text)
-{
-    std::string s = text;
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
 }
 
 TComposedPath ComposePath(const FILE_NAMES& files, int32_t mode, const std::string& curDir,

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/types.h"
-#include "play/mybmp.h"
+#include "base/text.h"
+#include "base/types.h"
+#include "base/mybmp.h"
 
 struct TGame;
 
@@ -94,8 +95,6 @@ bool NextLoadItem(int32_t& pos, int32_t& phase, int32_t jigCount, int32_t gameCo
 
 // ---------------------------------------------------------------- names
 
-// Spaces and control characters removed at both ends.
-std::string TrimText(const std::string& text);
 // The file-name part of a typed text: what follows the last backslash (and
 // a drive prefix such as "C:"). A slash is not a separator here, so that a
 // name like "a/b" reaches the check below and is refused.
@@ -104,7 +103,6 @@ std::string FileNamePart(const std::string& text);
 // a dot; ".sv1" for the name ".sv1").
 std::string NameExt(const std::string& name);
 std::string RemoveNameExt(const std::string& name);
-std::string LowerAscii(const std::string& text);
 
 // The path the dialog's file-name field stands for, and the field's new
 // text (trimmed, reduced to its name, and in save mode without extension).

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 // Largest file BmpReadFile accepts; a 24-bit picture at the largest side
 // allowed by the pixel limit below stays well under it.

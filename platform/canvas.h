@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 class QImage;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/bmpfile.h"
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 // Largest JPEG file ImageLoadJpeg reads.
 inline constexpr size_t JPEG_MAX_FILE_SIZE = size_t{256} << 20;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 // Decodes a PNG held in memory. Palette and grey pictures become colour,
 // 16-bit channels 8-bit; a picture with an alpha channel or a transparency

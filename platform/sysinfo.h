@@ -34,7 +34,58 @@
 #include <string_view>
 #include <vector>
 
-#include "app/report.h"
+// Free space of one file system.
+struct TDriveFree {
+    std::string Drive; // its mount point
+    uint64_t FreeBytes = 0;
+};
+
+// What the report says about the machine. Gathered by GatherMachineFacts
+// (below) and the front end (the screen); plain values so the
+// report can be built from any set of them.
+struct TMachineFacts {
+    std::string Date;    // when the report was made
+    std::string ExePath; // the program file
+    std::string ExeDate; // its modification time; empty when not found
+
+    int32_t ScreenW = 0;
+    int32_t ScreenH = 0;
+    int32_t BitsPerPixel = 0;
+    int32_t Planes = 0;
+
+    // Operating system, under the value names the report has always used.
+    std::string ProductName;
+    std::string EditionID;
+    std::string CompositionEditionID;
+    std::string DisplayVersion;
+    std::string CurrentBuild;
+    std::string CurrentBuildNumber;
+    int32_t CurrentMajorVersionNumber = 0;
+    int32_t CurrentMinorVersionNumber = 0;
+    std::string WinDir; // each printed only when not empty
+    std::string SysDir;
+
+    // Machine and processor.
+    std::string SystemProductName;
+    std::string SystemManufacturer;
+    int32_t CPU = 0;
+    std::string Identifier;
+    std::string ProcessorNameString;
+
+    // Memory, in bytes; MemoryLoad in percent.
+    int32_t MemoryLoad = 0;
+    uint64_t TotalPhys = 0;
+    uint64_t AvailPhys = 0;
+    uint64_t TotalVirtual = 0;
+    uint64_t AvailVirtual = 0;
+    uint64_t TotalPageFile = 0;
+    uint64_t AvailPageFile = 0;
+
+    // The program's file system first, then the home folder's when it is
+    // another one.
+    std::vector<TDriveFree> FreeSpace;
+};
+
 
 // Longest value a parser keeps; longer ones are cut.
 inline constexpr std::size_t SYSINFO_MAX_VALUE = 256;

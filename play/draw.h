@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 struct TGame;
 struct TMyWin;

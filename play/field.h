@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/types.h"
-#include "play/mybmp.h"
+#include "base/types.h"
+#include "base/mybmp.h"
 #include "play/win.h"
 
 struct TGame;

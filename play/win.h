@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 struct TGame;
 

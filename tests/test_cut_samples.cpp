@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/shapes.h"
@@ -39,7 +39,7 @@ bool LoadSample(TGame& g, const std::string& path, const fs::path& temp)
     if (!ReadJigsaw(g, path, JIG_EXAMINE, read) || !ReadJigsaw(g, path, JIG_OPEN, read))
         return false;
     std::string error;
-    return DecodePicture(g, &error);
+    return DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error);
 }
 
 void CheckCut(TGame& g)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/ini.h"
+#include "platform/ini.h"
 
 namespace fs = std::filesystem;
 

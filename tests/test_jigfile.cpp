@@ -18,7 +18,7 @@
 
 #include "app/game.h"
 #include "app/paths.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "files/jigmaker.h"
 #include "platform/bmpfile.h"
@@ -528,7 +528,7 @@ TEST_F(JigFiles, OpenReadsInfoAndPicture)
         EXPECT_EQ(r.Thumb.width, 0);
         EXPECT_TRUE(ReadBytes(g.Files.sTempBmp) == c.picture);
         std::string error;
-        ASSERT_TRUE(DecodePicture(g, &error)) << error;
+        ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
         EXPECT_EQ(g.LoadBmp.width, c.w);
         EXPECT_EQ(g.LoadBmp.height, c.h);
     }
@@ -695,7 +695,7 @@ TEST_F(JigFiles, MakerRoundTrip)
         ASSERT_TRUE(Read(path, JIG_OPEN, &open)) << open.Error;
         EXPECT_EQ(open.Info, o.Info);
         EXPECT_EQ(IsJfif(g.Files.sTempBmp), !c.storeBmp);
-        ASSERT_TRUE(DecodePicture(g, &error)) << error;
+        ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
         TMyBmp reference;
         ASSERT_TRUE(BmpCreate24(reference, c.w, c.h));
         ShrinkInto(reference, picture);
@@ -845,7 +845,7 @@ TEST_F(JigFiles, ShippedJigsaws)
         EXPECT_NE(open.Info.find("Photo: "), std::string::npos) << open.Info;
         EXPECT_TRUE(IsJfif(g.Files.sTempBmp));
         std::string error;
-        ASSERT_TRUE(DecodePicture(g, &error)) << error;
+        ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
         EXPECT_EQ(g.LoadBmp.width, p.ImageW);
         EXPECT_EQ(g.LoadBmp.height, p.ImageH);
     }

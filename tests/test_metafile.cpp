@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "cutting/metafile.h"
 
 namespace {

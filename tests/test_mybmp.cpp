@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 namespace {
 

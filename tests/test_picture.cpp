@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 
@@ -101,7 +101,7 @@ TEST_F(PictureFiles, DecodePictureGivesA24BitLoadBmp)
 
     // The sample photo is a JFIF file.
     g.Files.sTempBmp = std::string(VELOR_TEST_DATA_DIR) + "/aqua.jpg";
-    ASSERT_TRUE(DecodePicture(g, &error)) << error;
+    ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
     EXPECT_EQ(g.LoadBmp.width, 1600);
     EXPECT_EQ(g.LoadBmp.height, 1000);
     EXPECT_EQ(g.LoadBmp.bytesPerPixel, 3);
@@ -120,7 +120,7 @@ TEST_F(PictureFiles, DecodePictureGivesA24BitLoadBmp)
     std::vector<uint8_t> bmp;
     ASSERT_TRUE(BmpWriteMemory(b32, bmp));
     g.Files.sTempBmp = Write("pic.bmp", bmp);
-    ASSERT_TRUE(DecodePicture(g, &error)) << error;
+    ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
     ASSERT_EQ(g.LoadBmp.bytesPerPixel, 3);
     ASSERT_EQ(g.LoadBmp.width, 5);
     for (int32_t y = 0; y < 3; y++)
@@ -141,7 +141,7 @@ TEST_F(PictureFiles, DecodePictureGivesA24BitLoadBmp)
         SCOPED_TRACE(path);
         g.Files.sTempBmp = path;
         uint8_t* const before = g.LoadBmp.bits;
-        EXPECT_FALSE(DecodePicture(g, &error));
+        EXPECT_FALSE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error));
         EXPECT_NE(error.find(message), std::string::npos) << error;
         EXPECT_EQ(g.LoadBmp.bits, before);
         EXPECT_EQ(g.LoadBmp.width, 5);
@@ -205,7 +205,7 @@ TEST(Picture, ApplyFitToScreenScalesOnlyWhenAskedAndNeeded)
         g.DlgJigP.FitToScreen = c.fit;
         g.CurJigP.ImageW = 100;
         g.CurJigP.ImageH = 60;
-        ASSERT_TRUE(ApplyFitToScreen(g));
+        ASSERT_TRUE(FitPicture(g.LoadBmp, g.DlgJigP, g.CurJigP));
         EXPECT_EQ(g.LoadBmp.width, c.wantW);
         EXPECT_EQ(g.LoadBmp.height, c.wantH);
         EXPECT_EQ(g.LoadBmp.bytesPerPixel, 3);

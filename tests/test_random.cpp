@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/random.h"
+#include "base/random.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include "app/game.h"
-#include "app/gui/fieldwidget.h"
-#include "app/gui/mainwindow.h"
+#include "gui/fieldwidget.h"
+#include "gui/mainwindow.h"
 #include "app/newgame.h"
 #include "cutting/level.h"
 #include "files/jigfile.h"

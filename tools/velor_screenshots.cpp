@@ -11,12 +11,12 @@
 #include <QTest>
 
 #include "app/game.h"
-#include "app/gui/about.h"
-#include "app/gui/dirview.h"
-#include "app/gui/fieldwidget.h"
-#include "app/gui/infodialog.h"
-#include "app/gui/quickhelp.h"
-#include "app/gui/mainwindow.h"
+#include "gui/about.h"
+#include "gui/dirview.h"
+#include "gui/fieldwidget.h"
+#include "gui/infodialog.h"
+#include "gui/quickhelp.h"
+#include "gui/mainwindow.h"
 #include "app/newgame.h"
 #include "app/paths.h"
 #include "cutting/level.h"

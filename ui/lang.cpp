@@ -1,11 +1,12 @@
 #include "ui/lang.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "app/game.h"
-#include "files/ini.h"
+#include "platform/ini.h"
 
 namespace {
 
@@ -140,43 +141,11 @@ std::string DecodeUtf16(std::string_view data, bool bigEndian)
     return out;
 }
 
-bool IsBlank(char c)
-{
-    auto b = static_cast<unsigned char>(c);
-    return b <= 0x20 || b == 0x7F;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
 bool LessNoCase(const std::string& a, const std::string& b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(AsciiLower(x)) <
-               static_cast<unsigned char>(AsciiLower(y));
+        return static_cast<unsigned char>(LowerAsciiChar(x)) <
+               static_cast<unsigned char>(LowerAsciiChar(y));
     });
 }
 
@@ -215,12 +184,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
          at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string BaseNameOf(const std::string& path)
@@ -353,7 +316,7 @@ std::string LangFormat(const std::string& fmt, const std::vector<std::string>& a
         while (j < fmt.size() &&
                (fmt[j] == '-' || fmt[j] == '.' || (fmt[j] >= '0' && fmt[j] <= '9')))
             ++j;
-        char conv = j < fmt.size() ? AsciiLower(fmt[j]) : '\0';
+        char conv = j < fmt.size() ? LowerAsciiChar(fmt[j]) : '\0';
         if (conv == 's' || conv == 'd' || conv == 'u' || conv == 'x') {
             if (next < args.size())
                 out += args[next];
@@ -398,7 +361,7 @@ bool ReadLangInfoMemory(std::string_view data, LANG_INFO& info)
         if (!SplitEntry(line, key, value))
             return true;
         std::string k(key);
-        std::transform(k.begin(), k.end(), k.begin(), AsciiLower);
+        std::transform(k.begin(), k.end(), k.begin(), LowerAsciiChar);
         if (k == "engname")
             info.EngName = value;
         else if (k == "localname")

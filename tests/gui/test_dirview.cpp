@@ -28,8 +28,8 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "app/gui/dirview.h"
-#include "app/gui/levelpage.h"
+#include "gui/dirview.h"
+#include "gui/levelpage.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "files/jigfile.h"

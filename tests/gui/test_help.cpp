@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "app/gui/helpviewer.h"
+#include "gui/helpviewer.h"
 #include "play/menu.h"
 #include "ui/lang.h"
 

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "app/gui/infodialog.h"
+#include "gui/infodialog.h"
 #include "play/join.h"
 #include "tests/field_fixture.h"
 #include "ui/lang.h"

@@ -25,9 +25,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
-#include "app/gui/about.h"
-#include "app/gui/credits.h"
-#include "app/gui/quickhelp.h"
+#include "gui/about.h"
+#include "gui/credits.h"
+#include "gui/quickhelp.h"
 #include "play/menu.h"
 #include "ui/lang.h"
 

@@ -9,9 +9,9 @@
 #include <QThread>
 
 #include "app/game.h"
-#include "app/gui/about.h"
-#include "app/gui/mainwindow.h"
-#include "app/types.h"
+#include "gui/about.h"
+#include "gui/mainwindow.h"
+#include "base/types.h"
 
 int main(int argc, char** argv)
 {

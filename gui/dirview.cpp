@@ -1,4 +1,5 @@
-#include "app/gui/dirview.h"
+#include "gui/dirview.h"
+#include "base/text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,9 +27,9 @@
 #include <system_error>
 
 #include "app/game.h"
-#include "app/gui/levelpage.h"
+#include "gui/levelpage.h"
 #include "app/paths.h"
-#include "app/picture.h"
+#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "library/listfiles.h"
@@ -56,12 +57,6 @@ bool IsFile(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path)

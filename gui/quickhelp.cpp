@@ -1,4 +1,4 @@
-#include "app/gui/quickhelp.h"
+#include "gui/quickhelp.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/gui/about.h"
+#include "gui/about.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/game.h"
-#include "app/types.h"
+#include "base/types.h"
 #include "ui/lang.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Bitmap engine: every loop works on raw rows with pointer stepping; the
 // per-pixel rule is a template argument so the compiler sees one tight loop
 // per pixel format.
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 #include <algorithm>
 #include <atomic>

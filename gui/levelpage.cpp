@@ -1,4 +1,4 @@
-#include "app/gui/levelpage.h"
+#include "gui/levelpage.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "app/gui/mainwindow.h"
+#include "gui/mainwindow.h"
 
 #include <chrono>
 #include <filesystem>
@@ -25,14 +25,14 @@
 
 #include "app/filecmds.h"
 #include "app/game.h"
-#include "app/gui/about.h"
-#include "app/gui/credits.h"
-#include "app/gui/dirview.h"
-#include "app/gui/fieldwidget.h"
-#include "app/gui/helpviewer.h"
-#include "app/gui/infodialog.h"
-#include "app/gui/quickhelp.h"
-#include "app/gui/toolbar.h"
+#include "gui/about.h"
+#include "gui/credits.h"
+#include "gui/dirview.h"
+#include "gui/fieldwidget.h"
+#include "gui/helpviewer.h"
+#include "gui/infodialog.h"
+#include "gui/quickhelp.h"
+#include "gui/toolbar.h"
 #include "app/newgame.h"
 #include "app/paths.h"
 #include "files/savegame.h"

@@ -1,4 +1,5 @@
-#include "app/gui/infodialog.h"
+#include "gui/infodialog.h"
+#include "base/text.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -52,12 +53,6 @@ std::string NameOf(const std::vector<std::string>& names, int index)
     return index >= 0 && static_cast<size_t>(index) < names.size()
                ? names[static_cast<size_t>(index)]
                : std::string();
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Restores bBusy however the modal loop ends.

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/types.h"
-#include "play/mybmp.h"
-
-struct TGame;
+#include "base/types.h"
+#include "base/mybmp.h"
 
 enum TPictureKind : int32_t {
     PIC_NONE = 0,
@@ -26,19 +24,20 @@ TPictureKind SniffPictureMemory(const uint8_t* data, size_t size);
 bool IsJfif(const std::string& path);
 bool IsJfifMemory(const uint8_t* data, size_t size);
 
-// Decodes g.Files.sTempBmp (JFIF JPEG, else BMP) into g.LoadBmp as a 24-bit
-// bitmap. On failure LoadBmp is unchanged and error says why.
-bool DecodePicture(TGame& g, std::string* error);
+// Decodes the picture file at path (JFIF JPEG, else BMP) into out as a 24-bit
+// bitmap. On failure out is unchanged and error says why.
+bool DecodePictureFile(const std::string& path, TMyBmp& out, std::string* error);
 
 // Sets p.FitW, p.FitH: the picture size p.ImageW x p.ImageH shrunk, keeping
 // its proportions, to fit availW x availH (the game's FitAreaW/FitAreaH);
 // never enlarged, never below one pixel.
 void ComputeFitSize(JIG_P& p, int32_t availW, int32_t availH);
 
-// When the open dialog asked for fitting and the fitted size differs, scales
-// g.LoadBmp to DlgJigP's FitW x FitH and sets CurJigP's ImageW, ImageH to it.
-// False only when the fitted bitmap cannot be made (or there is no picture).
-bool ApplyFitToScreen(TGame& g);
+// When the open dialog's choices d ask for fitting and the fitted size
+// differs, scales picture to d's FitW x FitH and sets cur's ImageW, ImageH to
+// it. False only when the fitted bitmap cannot be made (or there is no
+// picture).
+bool FitPicture(TMyBmp& picture, const JIG_P& d, JIG_P& cur);
 
 // Draws source into a boxW x boxH thumbnail box on target: background
 // colour, the picture centred and shrunk to fit, the 16 x 16 overlay (when

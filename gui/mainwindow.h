@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/frontend.h"
+#include "base/frontend.h"
 
 struct TGame;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "files/ini.h"
+#include "platform/ini.h"
 
 #include <algorithm>
 #include <cerrno>

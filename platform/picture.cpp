@@ -1,11 +1,10 @@
-#include "app/picture.h"
+#include "platform/picture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "app/game.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 
@@ -101,13 +100,13 @@ bool IsJfif(const std::string& path)
     return IsJfifMemory(head, ReadHead(path, head, sizeof head));
 }
 
-bool DecodePicture(TGame& g, std::string* error)
+bool DecodePictureFile(const std::string& path, TMyBmp& out, std::string* error)
 {
     TMyBmp decoded;
     {
         // The file's bytes go as soon as they are decoded: pictures are large.
         std::vector<uint8_t> data;
-        if (!ReadWholeFile(g.Files.sTempBmp, BMP_MAX_FILE_SIZE, data, error))
+        if (!ReadWholeFile(path, BMP_MAX_FILE_SIZE, data, error))
             return false;
         bool ok = false;
         if (IsJfifMemory(data.data(), data.size()))
@@ -125,7 +124,7 @@ bool DecodePicture(TGame& g, std::string* error)
             return Fail(error, "Not enough memory for the picture");
         decoded = std::move(opaque);
     }
-    g.LoadBmp = std::move(decoded);
+    out = std::move(decoded);
     return true;
 }
 
@@ -147,20 +146,19 @@ void ComputeFitSize(JIG_P& p, int32_t availW, int32_t availH)
     }
 }
 
-bool ApplyFitToScreen(TGame& g)
+bool FitPicture(TMyBmp& picture, const JIG_P& d, JIG_P& cur)
 {
-    const JIG_P& d = g.DlgJigP;
     if (!d.FitToScreen || (d.FitW == d.ImageW && d.FitH == d.ImageH))
         return true;
-    if (g.LoadBmp.width <= 0)
+    if (picture.width <= 0)
         return false;
     TMyBmp fitted;
     if (!BmpCreate24(fitted, d.FitW, d.FitH))
         return false;
-    BmpStretch(fitted, g.LoadBmp);
-    g.LoadBmp = std::move(fitted);
-    g.CurJigP.ImageW = d.FitW;
-    g.CurJigP.ImageH = d.FitH;
+    BmpStretch(fitted, picture);
+    picture = std::move(fitted);
+    cur.ImageW = d.FitW;
+    cur.ImageH = d.FitH;
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "app/gui/fieldwidget.h"
+#include "gui/fieldwidget.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/gui/toolbar.h"
+#include "gui/toolbar.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/gui/helpviewer.h"
+#include "gui/helpviewer.h"
 
 #include <QApplication>
 #include <QByteArray>

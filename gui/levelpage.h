@@ -10,7 +10,7 @@
 
 #include "cutting/level.h"
 #include "library/dirlogic.h"
-#include "play/mybmp.h"
+#include "base/mybmp.h"
 
 class QLabel;
 class QScrollBar;

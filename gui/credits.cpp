@@ -1,4 +1,4 @@
-#include "app/gui/credits.h"
+#include "gui/credits.h"
 
 #include <QFrame>
 #include <QKeyEvent>

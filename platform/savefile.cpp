@@ -1,0 +1,296 @@
+#include "platform/savefile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Temporary names from one process differ by the counter and the pid keeps
+// two copies of the game apart; the random part does the same for two
+// machines (or containers) saving into one shared folder. A clash that
+// still happens only makes O_EXCL refuse, and the next name is tried.
+std::atomic<uint32_t> tempCounter{0};
+
+uint64_t Mix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+std::string TempNameFor(const std::string& target, const void* owner)
+{
+    const uint32_t count = tempCounter.fetch_add(1, std::memory_order_relaxed);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t clock = uint64_t(now.tv_sec) * 1'000'000'000u + uint64_t(now.tv_nsec);
+    const uint64_t noise =
+        Mix(clock ^ reinterpret_cast<uintptr_t>(owner) ^ (uint64_t{count} << 40));
+    static const char HEX[] = "0123456789abcdef";
+    std::string suffix = ".~" + std::to_string(::getpid()) + "-" + std::to_string(count) + "-";
+    for (int i = 0; i < 8; ++i)
+        suffix += HEX[(noise >> (4 * i)) & 15];
+    suffix += ".part";
+    // A name near the 255-byte limit would leave no room for the suffix.
+    constexpr size_t MAX_NAME = 255;
+    const size_t slash = target.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t keep = std::min(target.size() - nameStart, MAX_NAME - suffix.size());
+    return target.substr(0, nameStart + keep) + suffix;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Saving through a link replaces the file it points to, not the link.
+std::string ResolveLink(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec))
+        return path;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+} // namespace
+
+TSaveFile::TSaveFile(std::string target, ISaveFaults* faults)
+    : target_(std::move(target)), faults_(faults)
+{
+}
+
+TSaveFile::~TSaveFile()
+{
+    RemoveTemp();
+}
+
+bool TSaveFile::Allowed(TSaveStep step)
+{
+    return !faults_ || !faults_->Fail(step);
+}
+
+bool TSaveFile::Fail(int err)
+{
+    if (error_ == 0)
+        error_ = err != 0 ? err : EIO;
+    RemoveTemp();
+    return false;
+}
+
+void TSaveFile::RemoveTemp()
+{
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+void TSaveFile::Discard()
+{
+    RemoveTemp();
+}
+
+bool TSaveFile::Open()
+{
+    if (Failed())
+        return false;
+    if (opened_)
+        return Fail(EINVAL);
+    opened_ = true;
+    const std::string name = target_.substr(target_.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..")
+        return Fail(EISDIR);
+    target_ = ResolveLink(target_);
+    if (!Allowed(TSaveStep::Open))
+        return Fail(EIO);
+    // O_EXCL makes the name ours alone (and refuses a link planted under
+    // it); a clash with another save just means trying the next name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = TempNameFor(target_, this);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Fail(errno);
+        }
+        fd_ = fd;
+        temp_ = std::move(temp);
+        // Replacing a file keeps who may read it. Best effort only: some
+        // file systems (FAT on a memory stick) refuse any chmod.
+        struct stat st {};
+        if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::fchmod(fd_, st.st_mode & 0777);
+        return true;
+    }
+    return Fail(EEXIST);
+}
+
+// offset < 0 appends at the file position (shared with Stream()).
+bool TSaveFile::WriteRaw(int64_t offset, const uint8_t* data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w =
+            offset < 0 ? ::write(fd_, data, n) : ::pwrite(fd_, data, n, static_cast<off_t>(offset));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+        if (offset >= 0)
+            offset += w;
+    }
+    return true;
+}
+
+bool TSaveFile::FlushStream()
+{
+    if (!stream_)
+        return true;
+    if (!Allowed(TSaveStep::Write))
+        return Fail(ENOSPC);
+    errno = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_))
+        return Fail(errno);
+    return true;
+}
+
+bool TSaveFile::Write(const void* data, size_t n)
+{
+    if (Failed())
+        return false;
+    if (fd_ < 0)
+        return Fail(EBADF);
+    if (!FlushStream())
+        return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (!Allowed(TSaveStep::Write)) {
+        WriteRaw(-1, p, n / 2);
+        return Fail(ENOSPC);
+    }
+    return WriteRaw(-1, p, n) || Fail(errno);
+}
+
+bool TSaveFile::WriteAt(uint64_t offset, const void* data, size_t n)
+{
+    if (Failed())
+        return false;
+    if (fd_ < 0)
+        return Fail(EBADF);
+    constexpr auto MAX_OFFSET = uint64_t{std::numeric_limits<off_t>::max()};
+    if (offset > MAX_OFFSET || n > MAX_OFFSET - offset)
+        return Fail(EFBIG);
+    // Bytes still in the stream's buffer would land over this patch later.
+    if (!FlushStream())
+        return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    const auto at = static_cast<int64_t>(offset);
+    if (!Allowed(TSaveStep::Write)) {
+        WriteRaw(at, p, n / 2);
+        return Fail(ENOSPC);
+    }
+    return WriteRaw(at, p, n) || Fail(errno);
+}
+
+std::FILE* TSaveFile::Stream()
+{
+    if (stream_ || Failed() || fd_ < 0)
+        return stream_;
+    // A duplicate descriptor, so closing the stream leaves fd_ to us; both
+    // share one file position.
+    const int dupFd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (dupFd < 0) {
+        Fail(errno);
+        return nullptr;
+    }
+    stream_ = ::fdopen(dupFd, "wb");
+    if (!stream_) {
+        const int err = errno;
+        ::close(dupFd);
+        Fail(err);
+    }
+    return stream_;
+}
+
+bool TSaveFile::Commit()
+{
+    if (Failed())
+        return false;
+    if (fd_ < 0)
+        return Fail(EBADF);
+    if (!FlushStream())
+        return false;
+    if (stream_) {
+        std::FILE* s = std::exchange(stream_, nullptr);
+        if (std::fclose(s) != 0)
+            return Fail(errno);
+    }
+    // Only the data and the size need to be on the disk before the rename;
+    // the file's times may follow later. Closing can report a late error
+    // from a network file system.
+    if (!Allowed(TSaveStep::Sync))
+        return Fail(EIO);
+    if (::fdatasync(fd_) != 0)
+        return Fail(errno);
+    if (::close(std::exchange(fd_, -1)) != 0)
+        return Fail(errno);
+    if (!Allowed(TSaveStep::Rename))
+        return Fail(EIO);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        return Fail(errno);
+    temp_.clear();
+    replaced_ = true;
+    // Without this a crash could bring back the old directory entry.
+    if (!Allowed(TSaveStep::SyncFolder))
+        return Fail(EIO);
+    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return Fail(errno);
+    // Some file systems cannot sync a folder at all and say EINVAL; there
+    // is nothing more to do on those.
+    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+    const int err = errno;
+    ::close(dir);
+    return synced || Fail(err);
+}
+
+bool SaveFileAtomic(const std::string& target, const void* data, size_t n, ISaveFaults* faults,
+                    int* error)
+{
+    TSaveFile file(target, faults);
+    const bool ok = file.Open() && file.Write(data, n) && file.Commit();
+    if (error)
+        *error = file.Error();
+    return ok;
+}
