@@ -175,9 +175,13 @@ bool BuildGameFromPicture(TGame& g)
 
     if (g.KnobProfiles.width == 0)
         LoadKnobProfiles(g.Files.sExeDir + "resources/", g.KnobProfiles);
-    if (CutJigsaw(g) == CUT_IMPOSSIBLE)
+    TMessages messages;
+    const TCutJob job = CutJobOf(g, &messages);
+    const TCutResult cut = CutJigsaw(job);
+    ShowMessages(g, messages);
+    if (cut == CUT_IMPOSSIBLE)
         return false;
-    MakeRotations(g);
+    MakeRotations(job);
 
     const int32_t n = PieceCount(g);
     for (int32_t k = 0; k < n; ++k) {
@@ -186,7 +190,7 @@ bool BuildGameFromPicture(TGame& g)
         t.window = MW_SIDE0;
         t.rotation = p.Rotate ? static_cast<uint8_t>(g.Rnd.Random(4)) : 0;
         t.selected = false;
-        PieceRecalc(g, k);
+        PieceRecalc(job, k);
     }
     SpreadPieces(g, MW_SIDE0, p.SpreadOut != 0);
     const int32_t frame = FramePiece(g);
@@ -195,9 +199,10 @@ bool BuildGameFromPicture(TGame& g)
         t.x = (g.Field.SideW - p.ImageW) / 2;
         t.y = (g.Field.SideH - p.ImageH) / 2;
         t.rotation = 0;
-        PieceRecalc(g, frame);
+        PieceRecalc(job, frame);
     }
-    BuildLooks(g);
+    SortPieces(g, false);
+    BuildLooks(job);
     for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w) {
         g.Field.win[w].jigCount = 0;
         WinSetVisible(g, w, false);

@@ -1,8 +1,6 @@
 #include "app/paths.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "app/game.h"
 #include "library/listfiles.h"
 #include "platform/collate.h"
+#include "platform/savefile.h"
 #include "platform/xdg.h"
 
 namespace fs = std::filesystem;
@@ -43,13 +42,6 @@ bool PathExists(const std::string& path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-std::string UniqueSuffix()
-{
-    static std::atomic<unsigned> counter{0};
-    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return ".~" + std::to_string(ticks) + "-" + std::to_string(counter++) + ".part";
-}
-
 // A name list is a few kilobytes; a larger file is not ours.
 constexpr std::uintmax_t MAX_NAME_LIST_BYTES = 1024 * 1024;
 
@@ -72,36 +64,30 @@ std::string ExecutableDataDir()
     return WithSlash((exe.parent_path() / "share" / "velor-jigsaw").string());
 }
 
-bool CopyIfMissing(const std::string& src, const std::string& dst)
+bool CopyIfMissing(const std::string& src, const std::string& dst, ISaveFaults* faults)
 {
     if (src.empty() || dst.empty() || PathExists(dst))
         return false;
     std::error_code ec;
     if (!fs::is_regular_file(src, ec))
         return false;
-    const std::string tmp = dst + UniqueSuffix();
-    if (!fs::copy_file(src, tmp, fs::copy_options::none, ec) || ec) {
-        fs::remove(tmp, ec);
+    std::ifstream in(src, std::ios::binary);
+    if (!in)
         return false;
+    TSaveFile out(dst, faults);
+    if (!out.Open())
+        return false;
+    std::vector<char> chunk(size_t{1} << 20);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto n = static_cast<size_t>(in.gcount());
+        if (n > 0 && !out.Write(chunk.data(), n))
+            return false;
     }
-    // A hard link fails when dst exists, so a file that appeared meanwhile
-    // is never replaced. Where links are unsupported, check and rename.
-    bool placed = false;
-    fs::create_hard_link(tmp, dst, ec);
-    if (!ec) {
-        placed = true;
-    } else if (ec != std::errc::file_exists && !PathExists(dst)) {
-        fs::rename(tmp, dst, ec);
-        placed = !ec;
-    }
-    fs::remove(tmp, ec);
-    return placed;
-}
-
-bool IsDistJig(const TGame& g, const std::string& name)
-{
-    return std::any_of(g.Files.DistJigList.begin(), g.Files.DistJigList.end(),
-                       [&name](const std::string& line) { return SameTextNoCase(line, name); });
+    if (in.bad() || !in.eof())
+        return false;
+    // A file that appeared at dst meanwhile is the player's: never replaced.
+    return out.CommitNew();
 }
 
 std::vector<std::string> ReadNameList(const std::string& path)

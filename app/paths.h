@@ -6,6 +6,7 @@
 #include <vector>
 
 struct TGame;
+class ISaveFaults;
 
 // The installation data folder (holds jigsaws/, language/, thumb/, ...):
 // the program's own folder when it holds "jigsaws/" (a build tree), else
@@ -19,13 +20,10 @@ std::string ExecutableDataDir();
 void SetupPaths(TGame& g, const std::string& exeDir = ExecutableDataDir());
 
 // Copies src to dst when dst does not exist and src is a file; never
-// overwrites and never touches src. The data goes to a temporary name beside
-// dst first, so an interrupted copy never appears under dst's name.
-// Returns whether a copy was made.
-bool CopyIfMissing(const std::string& src, const std::string& dst);
-
-// True when name is one of the distributed jigsaws, ignoring case.
-bool IsDistJig(const TGame& g, const std::string& name);
+// overwrites, not even a dst that appears during the copy, and never touches
+// src. The copy goes through TSaveFile, so an interrupted one never appears
+// under dst's name. Returns whether a copy was made. faults is for tests.
+bool CopyIfMissing(const std::string& src, const std::string& dst, ISaveFaults* faults = nullptr);
 
 // The usable lines of a name list file: trimmed, empty lines skipped, and
 // lines that are not a plain file name (a path separator, "." or "..")

@@ -6,10 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "app/game.h"
+#include "platform/savefile.h"
 #include "play/field.h"
 #include "play/join.h"
 #include "ui/lang.h"
@@ -232,46 +230,25 @@ std::vector<std::string> ReportLines(TGame& g, const TMachineFacts& m)
     return out;
 }
 
-bool WriteReport(const std::string& path, const std::vector<std::string>& lines, std::string& error)
+bool WriteReport(const std::string& path, const std::vector<std::string>& lines, std::string& error,
+                 ISaveFaults* faults)
 {
     error.clear();
     if (path.empty()) {
         error = "No report file name.";
         return false;
     }
-    const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    // No following a link someone left under the temporary name.
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        error = "Can't create \"" + temp + "\": " + std::strerror(errno);
-        if (fd >= 0) {
-            close(fd);
-            std::remove(temp.c_str());
-        }
-        return false;
-    }
-    errno = 0;
-    int failure = 0; // errno of the first failed step
-    for (const std::string& line : lines) {
-        if (std::fwrite(line.data(), 1, line.size(), f) != line.size() ||
-            std::fputc('\n', f) == EOF) {
-            failure = errno ? errno : EIO;
-            break;
+    TSaveFile file(path, faults);
+    std::FILE* f = file.Open() ? file.Stream() : nullptr;
+    if (f) {
+        // Stream errors stick to the stream; Commit reports them.
+        for (const std::string& line : lines) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fputc('\n', f);
         }
     }
-    if (!failure && (std::fflush(f) != 0 || fsync(fileno(f)) != 0))
-        failure = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && !failure)
-        failure = errno ? errno : EIO;
-    if (failure) {
-        error = "Can't write \"" + temp + "\": " + std::strerror(failure);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "Can't replace \"" + path + "\": " + std::strerror(errno);
-        std::remove(temp.c_str());
+    if (!f || !file.Commit()) {
+        error = "Can't write \"" + path + "\": " + std::strerror(file.Error());
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "platform/sysinfo.h"
 
 struct TGame;
+class ISaveFaults;
 
 // Mouse button code as its name: 0 "mbLeft", 1 "mbRight", 2 "mbMiddle",
 // anything else empty.
@@ -22,8 +23,8 @@ std::string ShiftNames(int shift);
 // a file name holding a line break cannot forge report lines.
 std::vector<std::string> ReportLines(TGame& g, const TMachineFacts& m);
 
-// Writes the lines (each ended by a line feed) to a temporary file beside
-// path, then renames it over path: an old report stays whole until the new
-// one is complete. False with a message in error on failure.
-bool WriteReport(const std::string& path, const std::vector<std::string>& lines,
-                 std::string& error);
+// Writes the lines (each ended by a line feed) through TSaveFile: an old
+// report stays whole until the new one is complete. False with a message in
+// error on failure. faults is for tests.
+bool WriteReport(const std::string& path, const std::vector<std::string>& lines, std::string& error,
+                 ISaveFaults* faults = nullptr);

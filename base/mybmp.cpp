@@ -4,7 +4,6 @@
 #include "base/mybmp.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -282,14 +281,7 @@ bool PlanMaskedBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
     return true;
 }
 
-std::atomic<bool> useVectorLoops{true};
-
 } // namespace
-
-void BmpUseVectorLoops(bool on)
-{
-    useVectorLoops.store(on, std::memory_order_relaxed);
-}
 
 // ---------------------------------------------------------------- rectangles
 
@@ -635,11 +627,6 @@ namespace {
 
 #if VELOR_X86_VECTOR_LOOPS
 
-bool VectorLoopsOn()
-{
-    return useVectorLoops.load(std::memory_order_relaxed);
-}
-
 bool CpuHasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2") != 0;
@@ -730,16 +717,18 @@ __attribute__((target("avx2"))) void BlendRow32On24Avx2(uint8_t* dp, const uint8
 #endif
 
 // Alpha blending of a planned transfer with the fastest loop at hand.
-void BlendPlanned(const BltPlan& p, int32_t dBpp)
+void BlendPlanned(const BltPlan& p, int32_t dBpp, TBmpLoops loops)
 {
 #if VELOR_X86_VECTOR_LOOPS
-    if (!p.repH && VectorLoopsOn() && CpuHasAvx2()) {
+    if (!p.repH && loops == TBmpLoops::Fastest && CpuHasAvx2()) {
         auto row = dBpp == 4 ? BlendRow32On32Avx2 : BlendRow32On24Avx2;
         // Memory order, as in RunBlt.
         for (int32_t y = p.h - 1; y >= 0; --y)
             row(p.dRow + y * p.dStride, p.sRow + y * p.sStride, p.w);
         return;
     }
+#else
+    (void)loops;
 #endif
     DispatchBlt(p, dBpp, 4, AlphaRule{});
 }
@@ -747,14 +736,14 @@ void BlendPlanned(const BltPlan& p, int32_t dBpp)
 } // namespace
 
 void BmpBlendBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
-                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip)
+                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip, TBmpLoops loops)
 {
     TMyBmp temp;
     BltPlan plan{};
     if (!PlanMaskedBlt(d, dx, dy, w, h, s, sx, sy, sw, sh, clip, temp, plan))
         return;
     if (s.bytesPerPixel == 4)
-        BlendPlanned(plan, d.bytesPerPixel);
+        BlendPlanned(plan, d.bytesPerPixel, loops);
     else
         DispatchBlt(plan, d.bytesPerPixel, 3, CopyRule{});
 }

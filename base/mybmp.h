@@ -89,13 +89,18 @@ bool ClipBltToBmp(const TMyBmp& d, int32_t& dx, int32_t& dy, int32_t& w, int32_t
 bool ClipBltToRect(const TMyRect& clip, int32_t& dx, int32_t& dy, int32_t& w, int32_t& h,
                    int32_t& sx, int32_t& sy);
 
+// Which loops a hot operation runs: the processor's vector instructions when
+// it has them, or the portable loops, which the tests compare them with.
+enum class TBmpLoops { Fastest, Portable };
+
 // Transfers read only inside s (a source area reaching outside is cut down
 // with the destination area). When d and s share memory the result is
 // computed from the pixels as they were before the call.
 void BmpCopyBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
                 int32_t sx, int32_t sy);
 void BmpBlendBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
-                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip);
+                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip,
+                 TBmpLoops loops = TBmpLoops::Fastest);
 void BmpKeyBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s, int32_t sx,
                int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip, int32_t key);
 
@@ -114,9 +119,6 @@ void BmpFrame(TMyBmp& b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t col
 // box (when non-null) receives the recoloured region's bounds, inclusive.
 void BmpFloodFill(TMyBmp& b, int32_t x, int32_t y, int32_t colour, TMyRect* box);
 
-// The hot loops use the processor's vector instructions when it has them;
-// off selects the portable loops (the tests compare both with references).
-void BmpUseVectorLoops(bool on);
 
 // Colour and number helpers.
 void ColorSplit(int32_t colour, int32_t& r, int32_t& g, int32_t& b);

@@ -70,7 +70,7 @@ void BM_Cut(benchmark::State& state)
         AllocPieces(g, start.TotalTileNum + 1);
         BmpFree(g.MaskBmp[0]);
         state.ResumeTiming();
-        const TCutResult r = CutJigsaw(g, &stats);
+        const TCutResult r = CutJigsaw(CutJobOf(g), &stats);
         benchmark::DoNotOptimize(r);
         if (r != CUT_OK) {
             state.SkipWithError("the cut failed");

@@ -45,7 +45,7 @@ void StartDragOf(TGame& g, int32_t first, int32_t count)
         t.group = top;
         if (count > 1) {
             t.rotation = 0;
-            PieceRecalc(g, k);
+            PieceRecalc(CutJobOf(g), k);
             t.x = t.pieceLeft + 120;
             t.y = t.pieceTop + 200;
         }

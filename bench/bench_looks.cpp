@@ -38,7 +38,7 @@ bool SetLevel0(TGame& g, int32_t shapeStyle, bool border, int32_t w = PIC_W, int
     g.CurJigP = p;
     g.Rnd.Seed(20240601);
     AllocPieces(g, p.TotalTileNum + 1);
-    return LayoutCells(g);
+    return LayoutCells(CutJobOf(g));
 }
 
 void Disc(TMyBmp& map, int32_t cx, int32_t cy, int32_t rad, int32_t colour)
@@ -90,7 +90,7 @@ bool MakeSynthetic(TGame& g, bool border)
     }
     for (int32_t i = 0; i < p.TotalTileNum; ++i)
         g.Pieces[static_cast<size_t>(i)].group = i;
-    return MakeRotations(g);
+    return MakeRotations(CutJobOf(g));
 }
 
 bool MakeReal(TGame& g, int32_t shapeStyle, bool border, int32_t w = PIC_W, int32_t h = PIC_H)
@@ -99,11 +99,11 @@ bool MakeReal(TGame& g, int32_t shapeStyle, bool border, int32_t w = PIC_W, int3
         return false;
     if (!SetLevel0(g, shapeStyle, border, w, h) || !BmpCreate24(g.PicBmp[0], w, h))
         return false;
-    if (CutJigsaw(g) == CUT_IMPOSSIBLE)
+    if (CutJigsaw(CutJobOf(g)) == CUT_IMPOSSIBLE)
         return false;
     for (int32_t i = 0; i < g.CurJigP.TotalTileNum; ++i)
         g.Pieces[static_cast<size_t>(i)].group = i;
-    return MakeRotations(g);
+    return MakeRotations(CutJobOf(g));
 }
 
 // Cuts are made once per kind and shared by the benchmarks.
@@ -136,11 +136,11 @@ void BM_BuildLooks(benchmark::State& state)
     g->Opt.EmbossStyle = static_cast<uint8_t>(state.range(2));
     g->Opt.WoodStyle = static_cast<uint8_t>(state.range(3));
     for (auto _ : state) {
-        BuildLooks(*g);
+        BuildLooks(CutJobOf(*g));
         benchmark::DoNotOptimize(g->WoodBmp[3].bits);
     }
     state.counters["pieces"] = g->CurJigP.TotalTileNum;
-    FreeWoodLayers(*g);
+    FreeWoodLayers(CutJobOf(*g));
 }
 BENCHMARK(BM_BuildLooks)
     ->ArgNames({"map", "border", "emboss", "wood"})
@@ -174,10 +174,10 @@ void BM_BuildLooksParts(benchmark::State& state)
     g->Opt.EmbossStyle = static_cast<uint8_t>(state.range(0));
     g->Opt.WoodStyle = static_cast<uint8_t>(state.range(1));
     for (auto _ : state) {
-        BuildLooks(*g);
+        BuildLooks(CutJobOf(*g));
         benchmark::DoNotOptimize(g->WoodBmp[0].bits);
     }
-    FreeWoodLayers(*g);
+    FreeWoodLayers(CutJobOf(*g));
     if (joined)
         for (int32_t i = 0; i < g->CurJigP.TotalTileNum; ++i)
             g->Pieces[static_cast<size_t>(i)].group = i;

@@ -172,7 +172,7 @@ void BM_DropWithJoin(benchmark::State& state)
     for (int32_t i : {k, p}) {
         TILE_P& t = game.Pieces[static_cast<size_t>(i)];
         t.rotation = 0;
-        PieceRecalc(game, i);
+        PieceRecalc(CutJobOf(game), i);
         t.x = 600 + t.pieceLeft - game.Pieces[static_cast<size_t>(k)].pieceLeft;
         t.y = 400 + t.pieceTop - game.Pieces[static_cast<size_t>(k)].pieceTop;
         t.window = MW_SIDE0;

@@ -67,7 +67,7 @@ void ArtisticEdge(TGame& g, TShapeState& st, TMyBmp& map, TPoint a, TPoint b, TP
         BmpLine(map, a.x, a.y, b.x, b.y, colour);
         return;
     }
-    if (DrawArtisticKnob(g, st, map, e, colour).drawn)
+    if (DrawArtisticKnob(CutJobOf(g), st, map, e, colour).drawn)
         ++knobs;
     else
         BmpLine(map, a.x, a.y, b.x, b.y, colour);
@@ -148,13 +148,13 @@ void BM_GridEdges4000Pieces(benchmark::State& state)
         for (int32_t c = 0; c + 1 < COLS; ++c)
             for (int32_t r = 0; r < ROWS; ++r) {
                 const int32_t x = 10 + (c + 1) * tile - 1;
-                DrawGridEdge(g, st, map, g.Rnd.Random(2), {x, 10 + r * tile}, 0x190080,
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {x, 10 + r * tile}, 0x190080,
                              {x, 10 + (r + 1) * tile - 1});
             }
         for (int32_t r = 0; r + 1 < ROWS; ++r)
             for (int32_t c = 0; c < COLS; ++c) {
                 const int32_t y = 10 + (r + 1) * tile - 1;
-                DrawGridEdge(g, st, map, g.Rnd.Random(2), {10 + c * tile, y}, 0x190080,
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {10 + c * tile, y}, 0x190080,
                              {10 + (c + 1) * tile - 1, y});
             }
     }

@@ -20,7 +20,7 @@ bool SetUpGame(TGame& g, int32_t W, int32_t H, int32_t level)
     g.CurJigP = p;
     AllocPieces(g, p.TotalTileNum + 1);
     g.Rnd.Seed(20240601);
-    return LayoutCells(g);
+    return LayoutCells(CutJobOf(g));
 }
 
 // PlaceSites, BuildCells, RelaxCells (two more builds) and one PrepareCells:
@@ -36,7 +36,7 @@ void BM_VoronoiCellStage(benchmark::State& state)
     TVoronoi v;
     for (auto _ : state) {
         g.Rnd.Seed(20240601);
-        bool ok = PlaceSites(g, v) && BuildCells(g, v) && RelaxCells(g, v) && PrepareCells(g, v);
+        bool ok = PlaceSites(CutJobOf(g), v) && BuildCells(CutJobOf(g), v) && RelaxCells(CutJobOf(g), v) && PrepareCells(CutJobOf(g), v);
         benchmark::DoNotOptimize(ok);
         if (!ok) {
             state.SkipWithError("build failed");
@@ -63,12 +63,12 @@ void BuildOnce(benchmark::State& state, TVorSearch search)
     }
     TVoronoi v;
     v.Search = search;
-    if (!PlaceSites(g, v)) {
+    if (!PlaceSites(CutJobOf(g), v)) {
         state.SkipWithError("no sites");
         return;
     }
     for (auto _ : state) {
-        const bool ok = BuildCells(g, v);
+        const bool ok = BuildCells(CutJobOf(g), v);
         benchmark::DoNotOptimize(ok);
     }
     state.counters["cells"] = g.CurJigP.TileNum;
@@ -99,12 +99,12 @@ void BM_VoronoiPrepareCells(benchmark::State& state)
         return;
     }
     TVoronoi v;
-    if (!(PlaceSites(g, v) && BuildCells(g, v) && RelaxCells(g, v))) {
+    if (!(PlaceSites(CutJobOf(g), v) && BuildCells(CutJobOf(g), v) && RelaxCells(CutJobOf(g), v))) {
         state.SkipWithError("build failed");
         return;
     }
     for (auto _ : state) {
-        const bool ok = PrepareCells(g, v);
+        const bool ok = PrepareCells(CutJobOf(g), v);
         benchmark::DoNotOptimize(ok);
     }
     state.counters["cells"] = g.CurJigP.TileNum;

@@ -14,12 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "cutting/figures.h"
 #include "cutting/level.h"
 #include "cutting/shapes.h"
 #include "cutting/voronoi.h"
-#include "ui/lang.h"
 
 namespace {
 
@@ -111,42 +109,42 @@ bool ClearWorkingMap(TMyBmp& map, int32_t W, int32_t H)
 
 // Whether the parameters describe a cut at all; the grid itself is checked
 // by LayoutCells. The map (picture plus band) must stay a valid bitmap.
-bool CanCut(const TGame& g)
+bool CanCut(const TCutJob& job)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     if (p.ImageW <= 0 || p.ImageH <= 0 || p.ImageW > BMP_MAX_SIDE - CUT_BAND ||
         p.ImageH > BMP_MAX_SIDE - CUT_BAND)
         return false;
     if (p.TileNum <= 0 || p.TilePX <= 0 || p.TilePY <= 0)
         return false;
     // Room for the frame piece as well.
-    return static_cast<int64_t>(g.Pieces.size()) >= int64_t{p.TileNum} + 1;
+    return static_cast<int64_t>(job.Pieces.size()) >= int64_t{p.TileNum} + 1;
 }
 
-void ShowPaintError(TGame& g, int32_t index, int32_t x, int32_t y)
+void ShowPaintError(const TCutJob& job, int32_t index, int32_t x, int32_t y)
 {
     char text[128];
     std::snprintf(text, sizeof text, "PaintError: Ind = %d, CellX = %d, CellY = %d", index, x, y);
-    ShowMsg(g, text, MSG_OK | MSG_ICONERROR);
+    Tell(job, TMessage::Fixed(text, MSG_OK | MSG_ICONERROR));
 }
 
-void ShowCutFailed(TGame& g)
+void ShowCutFailed(const TCutJob& job)
 {
-    ShowMsg(g, LangText(g.Lang, LS_MAIN_FORM, "MS_PaintError"), MSG_OK | MSG_ICONERROR);
+    Tell(job, TMessage::Keyed("MS_PaintError", {}, MSG_OK | MSG_ICONERROR));
 }
 
-TCutResult Impossible(TGame& g)
+TCutResult Impossible(const TCutJob& job)
 {
-    BmpFree(g.MaskBmp[0]);
-    ShowCutFailed(g);
+    BmpFree(job.MaskBmp[0]);
+    ShowCutFailed(job);
     return CUT_IMPOSSIBLE;
 }
 
 // The frame piece of a bordered jigsaw, appended as the last piece.
-void AppendFramePiece(TGame& g)
+void AppendFramePiece(const TCutJob& job)
 {
-    JIG_P& p = g.CurJigP;
-    TILE_P& f = g.Pieces[static_cast<size_t>(p.TotalTileNum)];
+    JIG_P& p = job.CurJigP;
+    TILE_P& f = job.Pieces[static_cast<size_t>(p.TotalTileNum)];
     f.pieceLeft = 0;
     f.pieceTop = 0;
     f.pieceWidth = p.ImageW;
@@ -249,34 +247,34 @@ const char* CutStageName(int32_t stage)
     return stage >= 0 && stage < CUT_STAGE_COUNT ? names[stage] : "";
 }
 
-TCutResult CutGrid(TGame& g, TCutStats* stats)
+TCutResult CutGrid(const TCutJob& job, TCutStats* stats)
 {
     TCutStats local;
     TCutStats& cs = stats ? *stats : local;
     cs = TCutStats{};
     cs.attempts = 1;
     TStageClock clock(cs);
-    JIG_P& p = g.CurJigP;
+    JIG_P& p = job.CurJigP;
     p.TotalTileNum = p.TileNum;
 
     auto shapes = std::make_unique<TShapeState>();
     TShapeState& st = *shapes;
     SetShapeLists(st, p.ShapeStyle);
     TMyBmp map;
-    if (!CanCut(g) || !ClearWorkingMap(map, p.ImageW, p.ImageH))
-        return Impossible(g);
+    if (!CanCut(job) || !ClearWorkingMap(map, p.ImageW, p.ImageH))
+        return Impossible(job);
     std::vector<TCorners> corners(static_cast<size_t>(p.TileNum) + 1);
-    ProgressStep(g);
+    CutProgressStep(job);
     LoadShapes(st, SHAPES_GRID);
-    st.profiles = &g.KnobProfiles;
+    st.profiles = job.KnobProfiles;
     MeasureProfiles(st);
-    ProgressStep(g);
+    CutProgressStep(job);
 
-    if (!LayoutCells(g))
-        return Impossible(g);
+    if (!LayoutCells(job))
+        return Impossible(job);
     const int32_t n = p.TileNum, PX = p.TilePX, PY = p.TilePY;
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         const int32_t row = i / PX, col = i % PX;
         t.cellLeft = t.cellX;
         t.cellTop = t.cellY;
@@ -301,30 +299,30 @@ TCutResult CutGrid(TGame& g, TCutStats* stats)
         const int32_t row = i / PX, col = i % PX;
         TCorners& c = corners[static_cast<size_t>(i)];
         c.left = col > 0 ? corners[static_cast<size_t>(i - 1)].right : 0;
-        c.right = col < PX - 1 ? static_cast<uint8_t>(g.Rnd.Random(2)) : 0;
+        c.right = col < PX - 1 ? static_cast<uint8_t>(job.Rnd.Random(2)) : 0;
         c.top = row > 0 ? corners[static_cast<size_t>(i - PX)].bottom : 0;
-        c.bottom = row < PY - 1 ? static_cast<uint8_t>(g.Rnd.Random(2)) : 0;
+        c.bottom = row < PY - 1 ? static_cast<uint8_t>(job.Rnd.Random(2)) : 0;
     }
-    ProgressStep(g);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_SETUP);
 
-    auto colourOf = [&g](int32_t i) {
-        return PieceColour(g.Pieces[static_cast<size_t>(i)].regionCode);
+    auto colourOf = [&job](int32_t i) {
+        return PieceColour(job.Pieces[static_cast<size_t>(i)].regionCode);
     };
     for (int32_t col = 0; col < PX - 1; ++col)
         for (int32_t row = 0; row < PY; ++row) {
             const int32_t i = row * PX + col;
             const TCorners& c = corners[static_cast<size_t>(i)];
-            DrawGridEdge(g, st, map, c.right, c.tr, colourOf(i), c.br);
+            DrawGridEdge(job, st, map, c.right, c.tr, colourOf(i), c.br);
         }
-    ProgressStep(g);
+    CutProgressStep(job);
     for (int32_t row = 0; row < PY - 1; ++row)
         for (int32_t col = 0; col < PX; ++col) {
             const int32_t i = row * PX + col;
             const TCorners& c = corners[static_cast<size_t>(i)];
-            DrawGridEdge(g, st, map, c.bottom, c.bl, colourOf(i), c.br);
+            DrawGridEdge(job, st, map, c.bottom, c.bl, colourOf(i), c.br);
         }
-    ProgressStep(g);
+    CutProgressStep(job);
     const bool border = p.BorderStyle == 1;
     if (border) {
         for (int32_t i = 0; i < n; ++i) {
@@ -341,7 +339,7 @@ TCutResult CutGrid(TGame& g, TCutStats* stats)
                 BmpLine(map, c.bl.x, c.bl.y, c.br.x, c.br.y, colour);
         }
     }
-    ProgressStep(g);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_DRAW);
 
     for (int32_t i = 0; i < n; ++i) {
@@ -358,15 +356,15 @@ TCutResult CutGrid(TGame& g, TCutStats* stats)
             cs.errorY = y;
         }
     }
-    ProgressStep(g);
+    CutProgressStep(job);
     const int32_t frameColour = PieceColour(FRAME_REGION_CODE);
     if (border)
         BmpFloodFill(map, 0, 0, frameColour, nullptr);
-    ProgressStep(g);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_FILL);
 
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         TMyRect bounds;
         int32_t holes = 0;
         if (PieceExtent(map, p.ImageW, p.ImageH, PieceRect(t, 2 * p.MarginS), colourOf(i), bounds,
@@ -377,19 +375,19 @@ TCutResult CutGrid(TGame& g, TCutStats* stats)
     if (const int32_t leftovers = FillLeftovers(map, p.ImageW, p.ImageH)) {
         cs.holesFilled += leftovers;
         for (int32_t i = 0; i < n; ++i) {
-            TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+            TILE_P& t = job.Pieces[static_cast<size_t>(i)];
             TMyRect bounds;
             if (ExactBounds(map, p.ImageW, p.ImageH, PieceRect(t, 0), colourOf(i), bounds))
                 SetPieceRect(t, bounds);
         }
     }
-    ProgressStep(g);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_EXTENT);
 
     if (border) {
         const int16_t frame = static_cast<int16_t>(p.TotalTileNum);
         for (int32_t i = 0; i < n; ++i) {
-            TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+            TILE_P& t = job.Pieces[static_cast<size_t>(i)];
             const int32_t row = i / PX, col = i % PX;
             if (row == 0)
                 t.neighbours[1] = frame;
@@ -400,18 +398,18 @@ TCutResult CutGrid(TGame& g, TCutStats* stats)
             if (col == PX - 1)
                 t.neighbours[2] = frame;
         }
-        AppendFramePiece(g);
+        AppendFramePiece(job);
     }
-    ProgressStep(g);
+    CutProgressStep(job);
     // The working map becomes the cut map as it stands.
-    g.MaskBmp[0] = std::move(map);
-    ProgressStep(g);
+    job.MaskBmp[0] = std::move(map);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_FINISH);
 
     if (cs.paintErrors > 0) {
-        ShowPaintError(g, cs.errorIndex, cs.errorX, cs.errorY);
-        ShowMsg(g, "Jigsaw has not been cut properly! Please reopen the puzzle.",
-                MSG_OK | MSG_ICONERROR);
+        ShowPaintError(job, cs.errorIndex, cs.errorX, cs.errorY);
+        Tell(job, TMessage::Fixed("Jigsaw has not been cut properly! Please reopen the puzzle.",
+                                  MSG_OK | MSG_ICONERROR));
         return CUT_PAINT_ERROR;
     }
     return CUT_OK;
@@ -423,18 +421,18 @@ namespace {
 
 // The cells to cut when not even sites can be placed (cells without a pixel
 // strictly inside the jigsaw area): the grid cells themselves.
-void FallBackToGridCells(TGame& g, TVoronoi& v)
+void FallBackToGridCells(const TCutJob& job, TVoronoi& v)
 {
-    const int32_t n = g.CurJigP.TileNum;
+    const int32_t n = job.CurJigP.TileNum;
     v.Sites.assign(static_cast<size_t>(n), SITE_P{});
     for (int32_t i = 0; i < n; ++i) {
-        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         SITE_P& s = v.Sites[static_cast<size_t>(i)];
         s.x = t.cellX + t.cellW / 2;
         s.y = t.cellY + t.cellH / 2;
         s.cell = i;
     }
-    GridCells(g, v);
+    GridCells(job, v);
     CopyCells(v);
 }
 
@@ -442,14 +440,14 @@ void FallBackToGridCells(TGame& g, TVoronoi& v)
 // shortest ones; its neighbour on such an edge would still list it, and
 // joining would then work from one side only. An entry that is not returned
 // is dropped, keeping the order of the rest.
-void MakeNeighboursMutual(TGame& g, int32_t n)
+void MakeNeighboursMutual(const TCutJob& job, int32_t n)
 {
-    auto lists = [&g](int32_t a, int32_t b) {
-        const int16_t* nb = g.Pieces[static_cast<size_t>(a)].neighbours;
+    auto lists = [&job](int32_t a, int32_t b) {
+        const int16_t* nb = job.Pieces[static_cast<size_t>(a)].neighbours;
         return std::find(nb, nb + MAX_PIECE_NEIGHBOURS, b) != nb + MAX_PIECE_NEIGHBOURS;
     };
     for (int32_t i = 0; i < n; ++i) {
-        int16_t* nb = g.Pieces[static_cast<size_t>(i)].neighbours;
+        int16_t* nb = job.Pieces[static_cast<size_t>(i)].neighbours;
         int32_t kept = 0;
         for (int32_t k = 0; k < MAX_PIECE_NEIGHBOURS; ++k) {
             const int32_t j = nb[k];
@@ -464,7 +462,7 @@ void MakeNeighboursMutual(TGame& g, int32_t n)
 // The piece rectangle of PrepareCells again: the bounds of the cell's edges
 // longer than one pixel. PrepareCells starts its bounds at 10000, which a
 // cell beyond column 10000 of a wide picture never gets below.
-void CellRects(TGame& g, const TVoronoi& v, int32_t n)
+void CellRects(const TCutJob& job, const TVoronoi& v, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
         const SITE_P& s = v.Sites[static_cast<size_t>(i)];
@@ -481,7 +479,7 @@ void CellRects(TGame& g, const TVoronoi& v, int32_t n)
         if (left != INT32_MAX) {
             TMyRect r;
             RectSetLTRB(r, left, top, right, bottom);
-            SetPieceRect(g.Pieces[static_cast<size_t>(i)], r);
+            SetPieceRect(job.Pieces[static_cast<size_t>(i)], r);
         }
     }
 }
@@ -502,16 +500,16 @@ constexpr double KNOB_REACH = 0.34;
 // before the ordinary pieces' edges are drawn: after their placement
 // (keepFigures) they keep their codes and the others make way. Returns the
 // codes changed.
-int32_t SeparateRegionCodes(TGame& g, const TVoronoi& v, int32_t n, bool keepFigures = false)
+int32_t SeparateRegionCodes(const TCutJob& job, const TVoronoi& v, int32_t n, bool keepFigures = false)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     struct TBox {
         int32_t l, t, r, b;
     };
     std::vector<TBox> boxes(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const SITE_P& s = v.Sites[static_cast<size_t>(i)];
-        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         double longest = 0;
         for (int32_t k = 0; k < s.edgeCount; ++k)
             if (s.edges[k].valid)
@@ -558,11 +556,11 @@ int32_t SeparateRegionCodes(TGame& g, const TVoronoi& v, int32_t n, bool keepFig
                 const int32_t j = items[static_cast<size_t>(k)];
                 const TBox& o = boxes[static_cast<size_t>(j)];
                 if (j != i && o.l <= a.r && a.l <= o.r && o.t <= a.b && a.t <= o.b)
-                    used[g.Pieces[static_cast<size_t>(j)].regionCode] = true;
+                    used[job.Pieces[static_cast<size_t>(j)].regionCode] = true;
             }
         });
-        uint8_t& code = g.Pieces[static_cast<size_t>(i)].regionCode;
-        if (!used[code] || (keepFigures && g.Pieces[static_cast<size_t>(i)].figure))
+        uint8_t& code = job.Pieces[static_cast<size_t>(i)].regionCode;
+        if (!used[code] || (keepFigures && job.Pieces[static_cast<size_t>(i)].figure))
             continue;
         int32_t pick = -1;
         for (uint8_t c : REGION_CODES)
@@ -627,10 +625,10 @@ int32_t MendStrays(const JIG_P& p, TMyBmp& map)
 // which a concave figure draws deep into the cell, beyond the piece's edges:
 // its rectangle takes in the figure's, so that the region codes can be kept
 // apart over all the ground it may cover.
-void ReachIntoFigures(TGame& g, const TVoronoi& v, int32_t n)
+void ReachIntoFigures(const TCutJob& job, const TVoronoi& v, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         if (t.figure)
             continue;
         const SITE_P& s = v.Sites[static_cast<size_t>(i)];
@@ -639,8 +637,8 @@ void ReachIntoFigures(TGame& g, const TVoronoi& v, int32_t n)
             if (!e.valid)
                 continue;
             for (int32_t f : {int32_t{e.neighbour}, int32_t{e.figureA}, int32_t{e.figureB}})
-                if (f >= 0 && f < n && g.Pieces[static_cast<size_t>(f)].figure)
-                    GrowPiece(t, PieceRect(g.Pieces[static_cast<size_t>(f)], 1));
+                if (f >= 0 && f < n && job.Pieces[static_cast<size_t>(f)].figure)
+                    GrowPiece(t, PieceRect(job.Pieces[static_cast<size_t>(f)], 1));
         }
     }
 }
@@ -668,16 +666,16 @@ int32_t RootOf(std::vector<int32_t>& parent, int32_t a)
 // largest) goes to the piece it borders most. Rectangles must be the exact
 // bounds; those of the pieces changed are made so again. Returns the pixels
 // recoloured.
-int32_t MendSplitPieces(TGame& g, TMyBmp& map, int32_t n)
+int32_t MendSplitPieces(const TCutJob& job, TMyBmp& map, int32_t n)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     std::vector<TColourRun> runs;
     std::vector<int32_t> rowStart, parent, size;
     std::vector<TMyRect> changed;
     int32_t recoloured = 0;
     auto isPiece = [](int32_t c) { return (c & 0xFFFF) == 128; };
     for (int32_t i = 0; i < n; ++i) {
-        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         const int32_t colour = PieceColour(t.regionCode);
         const int32_t l = t.pieceLeft, top = t.pieceTop, h = t.pieceHeight;
         if (t.pieceWidth <= 0 || h <= 0)
@@ -779,7 +777,7 @@ int32_t MendSplitPieces(TGame& g, TMyBmp& map, int32_t n)
     if (changed.empty())
         return 0;
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         const TMyRect r = PieceRect(t, 1);
         if (std::none_of(changed.begin(), changed.end(),
                          [&r](const TMyRect& c) { return RectIntersect(r, c, nullptr); }))
@@ -800,16 +798,16 @@ struct TAttempt {
     int32_t figures = 0;
 };
 
-bool IsFigurePiece(const TGame& g, int32_t j, int32_t n)
+bool IsFigurePiece(const TCutJob& job, int32_t j, int32_t n)
 {
-    return j >= 0 && j < n && g.Pieces[static_cast<size_t>(j)].figure;
+    return j >= 0 && j < n && job.Pieces[static_cast<size_t>(j)].figure;
 }
 
 // Knob sides of one attempt: every edge drawn with a knob gets a side, its
 // twin the other one.
-void SetSides(TGame& g, TVoronoi& v)
+void SetSides(const TCutJob& job, TVoronoi& v)
 {
-    const int32_t style = g.CurJigP.ShapeStyle;
+    const int32_t style = job.CurJigP.ShapeStyle;
     const int32_t n = static_cast<int32_t>(v.Sites.size());
     for (int32_t i = 0; i < n; ++i) {
         SITE_P& s = v.Sites[static_cast<size_t>(i)];
@@ -821,7 +819,7 @@ void SetSides(TGame& g, TVoronoi& v)
             if (style == 1)
                 side = std::fabs(e.y1 - e.y2) > std::fabs(e.x1 - e.x2) ? 1 : 0;
             else
-                side = g.Rnd.Random(2);
+                side = job.Rnd.Random(2);
             e.side = static_cast<uint8_t>(side);
             if (EDGE_P* twin = TwinOf(v, e))
                 twin->side = static_cast<uint8_t>(1 - side);
@@ -830,24 +828,24 @@ void SetSides(TGame& g, TVoronoi& v)
 }
 
 // Every shared edge once, by the cell with the lower index.
-void DrawEdges(TGame& g, TVoronoi& v, TShapeState& st, TMyBmp& map, TAttempt& a)
+void DrawEdges(const TCutJob& job, TVoronoi& v, TShapeState& st, TMyBmp& map, TAttempt& a)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     const int32_t n = static_cast<int32_t>(v.Sites.size());
     const double shortEdge = p.TileS / 3.0;
     for (int32_t i = 0; i < n; ++i) {
         SITE_P& s = v.Sites[static_cast<size_t>(i)];
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         if (t.figure)
             continue; // painted whole; its neighbours reach to its outline
         const int32_t colour = PieceColour(t.regionCode);
         for (int32_t k = 0; k < s.edgeCount; ++k) {
             const EDGE_P& e = s.edges[k];
-            if (!e.valid || e.neighbour <= i || IsFigurePiece(g, e.neighbour, n))
+            if (!e.valid || e.neighbour <= i || IsFigurePiece(job, e.neighbour, n))
                 continue;
             const int32_t j = e.neighbour;
             if (j < n && e.length > 3 && !(e.length < shortEdge)) {
-                TILE_P& o = g.Pieces[static_cast<size_t>(j)];
+                TILE_P& o = job.Pieces[static_cast<size_t>(j)];
                 TArtisticEdge ae;
                 ae.x1 = e.x1;
                 ae.y1 = e.y1;
@@ -860,7 +858,7 @@ void DrawEdges(TGame& g, TVoronoi& v, TShapeState& st, TMyBmp& map, TAttempt& a)
                 ae.ownDistance = PointLineDistance(e.x1, e.y1, e.x2, e.y2, t.centreX, t.centreY);
                 ae.neighbourDistance =
                     PointLineDistance(e.x1, e.y1, e.x2, e.y2, o.centreX, o.centreY);
-                const TKnobResult r = DrawArtisticKnob(g, st, map, ae, colour);
+                const TKnobResult r = DrawArtisticKnob(job, st, map, ae, colour);
                 if (r.drawn) {
                     GrowPiece(t, r.box);
                     GrowPiece(o, r.box);
@@ -876,12 +874,12 @@ void DrawEdges(TGame& g, TVoronoi& v, TShapeState& st, TMyBmp& map, TAttempt& a)
 
 // Fills every cell from its centre, or from the mean of its edges' end
 // points when a line covers the centre.
-void FillCells(TGame& g, TVoronoi& v, TMyBmp& map, TAttempt& a)
+void FillCells(const TCutJob& job, TVoronoi& v, TMyBmp& map, TAttempt& a)
 {
     const int32_t n = static_cast<int32_t>(v.Sites.size());
     for (int32_t i = 0; i < n; ++i) {
         const SITE_P& s = v.Sites[static_cast<size_t>(i)];
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         if (t.figure)
             continue;
         if (!IsWhiteAt(map, t.centreX, t.centreY)) {
@@ -889,7 +887,7 @@ void FillCells(TGame& g, TVoronoi& v, TMyBmp& map, TAttempt& a)
             int32_t count = 0;
             for (int32_t k = 0; k < s.edgeCount; ++k) {
                 const EDGE_P& e = s.edges[k];
-                if (!e.valid || IsFigurePiece(g, e.neighbour, n))
+                if (!e.valid || IsFigurePiece(job, e.neighbour, n))
                     continue;
                 sx += e.x1 + e.x2;
                 sy += e.y1 + e.y2;
@@ -918,61 +916,61 @@ void FillCells(TGame& g, TVoronoi& v, TMyBmp& map, TAttempt& a)
 
 } // namespace
 
-TCutResult CutArtistic(TGame& g, TCutStats* stats)
+TCutResult CutArtistic(const TCutJob& job, TCutStats* stats)
 {
     TCutStats local;
     TCutStats& cs = stats ? *stats : local;
     cs = TCutStats{};
     TStageClock clock(cs);
-    JIG_P& p = g.CurJigP;
+    JIG_P& p = job.CurJigP;
     p.TotalTileNum = p.TileNum;
 
     auto shapes = std::make_unique<TShapeState>();
     TShapeState& st = *shapes;
     SetShapeLists(st, p.ShapeStyle);
     TMyBmp map;
-    if (!CanCut(g) || !BmpCreate24(map, p.ImageW + CUT_BAND, p.ImageH + CUT_BAND))
-        return Impossible(g);
+    if (!CanCut(job) || !BmpCreate24(map, p.ImageW + CUT_BAND, p.ImageH + CUT_BAND))
+        return Impossible(job);
     // The figure data lives for the length of the cut.
     struct TFigureGuard {
-        TGame& g;
-        ~TFigureGuard() { FreeFigures(g); }
-    } figureGuard{g};
+        const TCutJob& job;
+        ~TFigureGuard() { FreeFigures(job); }
+    } figureGuard{job};
     bool useFigures = false;
     if (p.ShapeStyle == 3)
-        useFigures = LoadFigures(g) == FIG_LOADED;
+        useFigures = LoadFigures(job) == FIG_LOADED;
     cs.figureData = useFigures;
     LoadShapes(st, SHAPES_ARTISTIC);
-    st.profiles = &g.KnobProfiles;
+    st.profiles = job.KnobProfiles;
     MeasureProfiles(st);
-    if (!LayoutCells(g))
-        return Impossible(g);
+    if (!LayoutCells(job))
+        return Impossible(job);
     // Figure pieces need the figure data; without it style 3 cuts every cell.
-    auto clearFigures = [&g, &p]() {
+    auto clearFigures = [&job, &p]() {
         for (int32_t i = 0; i < p.TileNum; ++i)
-            g.Pieces[static_cast<size_t>(i)].figure = false;
+            job.Pieces[static_cast<size_t>(i)].figure = false;
     };
     if (!useFigures)
         clearFigures();
     clock.Lap(CUT_STAGE_SETUP);
 
     TVoronoi v;
-    bool sites = PlaceSites(g, v);
-    ProgressStep(g);
+    bool sites = PlaceSites(job, v);
+    CutProgressStep(job);
     if (sites)
-        BuildCells(g, v);
-    ProgressStep(g);
+        BuildCells(job, v);
+    CutProgressStep(job);
     if (sites)
-        cs.gridCells = !RelaxCells(g, v);
+        cs.gridCells = !RelaxCells(job, v);
     else {
-        FallBackToGridCells(g, v);
+        FallBackToGridCells(job, v);
         cs.gridCells = true;
     }
-    ProgressStep(g);
-    ProgressStep(g);
+    CutProgressStep(job);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_CELLS);
 
-    const int32_t progressStart = g.iProgressPos;
+    const int32_t progressStart = job.Progress ? job.Progress->iProgressPos : 0;
     const int32_t frameColour = PieceColour(FRAME_REGION_CODE);
     const bool border = p.BorderStyle == 1;
     TAttempt a;
@@ -988,28 +986,29 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
             useFigures = false;
             cs.figuresDropped = true;
         }
-        ProgressSet(g, progressStart);
+        if (job.Progress)
+            ProgressSet(*job.Progress, progressStart);
         cs.attempts = attempt + 1;
         a = TAttempt{};
         if (!ClearWorkingMap(map, p.ImageW, p.ImageH))
-            return Impossible(g);
-        LayoutCells(g);
+            return Impossible(job);
+        LayoutCells(job);
         if (!useFigures)
             clearFigures();
         clock.Lap(CUT_STAGE_SETUP);
-        if (!PrepareCells(g, v))
-            return Impossible(g);
-        CellRects(g, v, p.TileNum);
-        MakeNeighboursMutual(g, p.TileNum);
-        cs.recoded = SeparateRegionCodes(g, v, p.TileNum);
-        ProgressStep(g);
+        if (!PrepareCells(job, v))
+            return Impossible(job);
+        CellRects(job, v, p.TileNum);
+        MakeNeighboursMutual(job, p.TileNum);
+        cs.recoded = SeparateRegionCodes(job, v, p.TileNum);
+        CutProgressStep(job);
         clock.Lap(CUT_STAGE_CELLS);
 
         if (useFigures) {
             TFigureStats fs;
-            PlaceFigures(g, v, map, &fs);
+            PlaceFigures(job, v, map, &fs);
             a.figures = fs.placed;
-            a.adapt = AdaptEdges(g, v, map);
+            a.adapt = AdaptEdges(job, v, map);
             clock.Lap(CUT_STAGE_FIGURES);
             if (a.adapt != ADAPT_OK) {
                 ++cs.adaptFailures;
@@ -1019,11 +1018,11 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
             // The ordinary pieces now reach into the figure cells. Their
             // rectangles are widened for that only: the fills find their
             // true extent.
-            std::vector<TILE_P> kept(g.Pieces.begin(), g.Pieces.begin() + p.TileNum);
-            ReachIntoFigures(g, v, p.TileNum);
-            cs.recoded += SeparateRegionCodes(g, v, p.TileNum, true);
+            std::vector<TILE_P> kept(job.Pieces.begin(), job.Pieces.begin() + p.TileNum);
+            ReachIntoFigures(job, v, p.TileNum);
+            cs.recoded += SeparateRegionCodes(job, v, p.TileNum, true);
             for (int32_t i = 0; i < p.TileNum; ++i) {
-                TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+                TILE_P& t = job.Pieces[static_cast<size_t>(i)];
                 const TILE_P& k = kept[static_cast<size_t>(i)];
                 t.pieceLeft = k.pieceLeft;
                 t.pieceTop = k.pieceTop;
@@ -1032,9 +1031,9 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
             }
         }
 
-        ProgressStep(g);
-        SetSides(g, v);
-        DrawEdges(g, v, st, map, a);
+        CutProgressStep(job);
+        SetSides(job, v);
+        DrawEdges(job, v, st, map, a);
         if (border) {
             const int32_t l = p.JigsL - 1, t = p.JigsT - 1, r = p.JigsR + 1, b = p.JigsB + 1;
             BmpLine(map, l, t, r, t, frameColour);
@@ -1043,7 +1042,7 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
             BmpLine(map, r, t, r, b, frameColour);
         }
         clock.Lap(CUT_STAGE_DRAW);
-        FillCells(g, v, map, a);
+        FillCells(job, v, map, a);
         if (useFigures && a.errors > 0)
             ++cs.figureFillFailures;
         clock.Lap(CUT_STAGE_FILL);
@@ -1061,12 +1060,12 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
     if (border)
         BmpFloodFill(map, 0, 0, frameColour, nullptr);
     v = TVoronoi{};
-    ProgressStep(g);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_FILL);
 
     const int32_t n = p.TileNum;
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         TMyRect search;
         RectSetLTRB(search, t.pieceLeft, t.pieceTop, t.pieceLeft + t.pieceWidth + 1,
                     t.pieceTop + t.pieceHeight + 1);
@@ -1078,39 +1077,39 @@ TCutResult CutArtistic(TGame& g, TCutStats* stats)
     }
     cs.holesFilled += FillLeftovers(map, p.ImageW, p.ImageH);
     clock.Lap(CUT_STAGE_EXTENT);
-    cs.despeckled = Despeckle(g, map) + MendStrays(p, map);
+    cs.despeckled = Despeckle(job, map) + MendStrays(p, map);
     clock.Lap(CUT_STAGE_DESPECKLE);
     // Despeckling moves single pixels between pieces, leftovers may widen a
     // piece: the rectangles are made the exact bounds again.
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         TMyRect bounds;
         if (ExactBounds(map, p.ImageW, p.ImageH, PieceRect(t, 0), PieceColour(t.regionCode),
                         bounds))
             SetPieceRect(t, bounds);
     }
     if (p.ShapeStyle == 3)
-        cs.despeckled += MendSplitPieces(g, map, n);
+        cs.despeckled += MendSplitPieces(job, map, n);
     clock.Lap(CUT_STAGE_EXTENT);
 
     if (border)
-        AppendFramePiece(g);
-    ProgressStep(g);
-    g.MaskBmp[0] = std::move(map);
-    ProgressStep(g);
+        AppendFramePiece(job);
+    CutProgressStep(job);
+    job.MaskBmp[0] = std::move(map);
+    CutProgressStep(job);
     clock.Lap(CUT_STAGE_FINISH);
 
     if (cs.paintErrors > 0) {
-        ShowPaintError(g, cs.errorIndex, cs.errorX, cs.errorY);
-        ShowCutFailed(g);
+        ShowPaintError(job, cs.errorIndex, cs.errorX, cs.errorY);
+        ShowCutFailed(job);
         return CUT_PAINT_ERROR;
     }
     return CUT_OK;
 }
 
-TCutResult CutJigsaw(TGame& g, TCutStats* stats)
+TCutResult CutJigsaw(const TCutJob& job, TCutStats* stats)
 {
-    return g.CurJigP.ShapeStyle < 4 ? CutArtistic(g, stats) : CutGrid(g, stats);
+    return job.CurJigP.ShapeStyle < 4 ? CutArtistic(job, stats) : CutGrid(job, stats);
 }
 
 // ------------------------------------------------------------------ extent
@@ -1207,9 +1206,9 @@ template <class At> int32_t DespeckleBorder(int32_t first, int32_t last, At at)
 
 } // namespace
 
-int32_t Despeckle(TGame& g, TMyBmp& map)
+int32_t Despeckle(const TCutJob& job, TMyBmp& map)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     const int32_t L = p.JigsL, T = p.JigsT, R = p.JigsR, B = p.JigsB;
     if (!map.bits || map.bytesPerPixel != 3 || L < 0 || T < 0 || R >= map.width ||
         B >= map.height || R - L < 2 || B - T < 2)

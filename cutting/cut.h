@@ -1,14 +1,14 @@
 // The two cutters: they paint the cut map MaskBmp[0], in which every pixel of
 // the picture carries the colour of its piece (red 128, green 0, blue the
 // piece's regionCode), and fill the static fields of every piece. Nothing but
-// the picture's size, g.CurJigP and the random generator decides a cut.
+// the picture's size, job.CurJigP and the random generator decides a cut.
 #pragma once
 
 #include <cstdint>
 
 #include "base/mybmp.h"
 
-struct TGame;
+#include "cutting/cutjob.h"
 
 // The working map is this much wider and higher than the picture: a black
 // band right of and below it keeps fills and knobs off the bitmap's edge.
@@ -70,21 +70,21 @@ struct TCutStats {
     double seconds[CUT_STAGE_COUNT] = {};
 };
 
-// The grid cut (shape styles 4..6). g.Pieces must hold TotalTileNum + 1
-// pieces; g.KnobProfiles supplies the profiles of short edges.
-TCutResult CutGrid(TGame& g, TCutStats* stats = nullptr);
+// The grid cut (shape styles 4..6). job.Pieces must hold TotalTileNum + 1
+// pieces; job.KnobProfiles supplies the profiles of short edges.
+TCutResult CutGrid(const TCutJob& job, TCutStats* stats = nullptr);
 
 // The artistic cut (shape styles 0..3): Voronoi cells with knobs, up to
 // three attempts. Style 3 replaces some cells by figure pieces drawn from
-// g.Files.sPicDat (cutting/figures.h); without usable figure data (no file
+// job.Files.sPicDat (cutting/figures.h); without usable figure data (no file
 // configured, missing, unreadable or invalid: the last three with a
 // message) it cuts every cell as an ordinary piece, and when none of the
 // three attempts with figures succeeded (edges not fitted around the
 // figures, or a piece not filled), a fourth attempt does so too.
-TCutResult CutArtistic(TGame& g, TCutStats* stats = nullptr);
+TCutResult CutArtistic(const TCutJob& job, TCutStats* stats = nullptr);
 
 // CutArtistic for styles below 4, CutGrid otherwise.
-TCutResult CutJigsaw(TGame& g, TCutStats* stats = nullptr);
+TCutResult CutJigsaw(const TCutJob& job, TCutStats* stats = nullptr);
 
 // The bounds of the pixels of the colour inside the search rectangle (clipped
 // to the imageW x imageH picture), filling white holes on the way: a white
@@ -95,7 +95,7 @@ TCutResult CutJigsaw(TGame& g, TCutStats* stats = nullptr);
 bool PieceExtent(TMyBmp& map, int32_t imageW, int32_t imageH, const TMyRect& search, int32_t colour,
                  TMyRect& bounds, int32_t* holes = nullptr);
 
-// The artistic cut's clean-up of the jigsaw area (g.CurJigP): lone pixels
+// The artistic cut's clean-up of the jigsaw area (job.CurJigP): lone pixels
 // inside it and thin runs along its border take a neighbouring colour.
 // Returns the number of pixels recoloured.
-int32_t Despeckle(TGame& g, TMyBmp& map);
+int32_t Despeckle(const TCutJob& job, TMyBmp& map);

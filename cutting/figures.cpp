@@ -6,11 +6,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "app/game.h"
 #include "cutting/cut.h"
 #include "cutting/voronoi.h"
 #include "platform/bmpfile.h"
-#include "ui/lang.h"
 
 namespace {
 
@@ -79,28 +77,28 @@ TFigLoad ReadFigureData(const uint8_t* data, size_t size, TFigureTable& out, std
     return FIG_LOADED;
 }
 
-TFigLoad LoadFigures(TGame& g)
+TFigLoad LoadFigures(const TCutJob& job)
 {
-    FreeFigures(g);
-    const std::string& path = g.Files.sPicDat;
-    if (path.empty())
+    FreeFigures(job);
+    const std::string& path = job.sPicDat;
+    if (path.empty() || !job.Figures)
         return FIG_NO_FILE;
     std::vector<uint8_t> data;
     std::string error;
     if (!ReadWholeFile(path, FIGURE_FILE_MAX, data, &error)) {
-        ShowMsg(g, LangFormat(LangText(g.Lang, LS_MAIN_FORM, "MS_NoFigureFile"), {path}),
-                MSG_OK | MSG_ICONWARNING);
+        Tell(job, TMessage::Keyed("MS_NoFigureFile", {path}, MSG_OK | MSG_ICONWARNING));
         return FIG_UNREADABLE;
     }
-    const TFigLoad r = ReadFigureData(data.data(), data.size(), g.Figures, &error);
+    const TFigLoad r = ReadFigureData(data.data(), data.size(), *job.Figures, &error);
     if (r != FIG_LOADED)
-        ShowMsg(g, "Invalid DAT file!", MSG_OK | MSG_ICONWARNING);
+        Tell(job, TMessage::Fixed("Invalid DAT file!", MSG_OK | MSG_ICONWARNING));
     return r;
 }
 
-void FreeFigures(TGame& g)
+void FreeFigures(const TCutJob& job)
 {
-    g.Figures = TFigureTable{};
+    if (job.Figures)
+        *job.Figures = TFigureTable{};
 }
 
 // ------------------------------------------------------------ the drawings
@@ -427,11 +425,11 @@ bool SameEnd(const EDGE_P& a, const EDGE_P& b)
 }
 
 // The spreading of the figure marks, one pass.
-void SpreadMarks(TGame& g, TVoronoi& v, int32_t allowance, TFigureStats& fs)
+void SpreadMarks(const TCutJob& job, TVoronoi& v, int32_t allowance, TFigureStats& fs)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     const int32_t n = p.TileNum;
-    auto marked = [&](int32_t j) { return j >= 0 && j < n && g.Pieces[size_t(j)].figure; };
+    auto marked = [&](int32_t j) { return j >= 0 && j < n && job.Pieces[size_t(j)].figure; };
     auto scan = [&](int32_t i, int32_t& count, bool& border) {
         count = 0;
         border = false;
@@ -447,14 +445,14 @@ void SpreadMarks(TGame& g, TVoronoi& v, int32_t allowance, TFigureStats& fs)
         }
     };
     for (int32_t i = 0; i < n; ++i) {
-        if (!g.Pieces[size_t(i)].figure || InRing(p, i))
+        if (!job.Pieces[size_t(i)].figure || InRing(p, i))
             continue;
         int32_t count;
         bool border;
         scan(i, count, border);
         if (count <= allowance && !border)
             continue;
-        g.Pieces[size_t(i)].figure = false;
+        job.Pieces[size_t(i)].figure = false;
         const int32_t row = i / p.TilePX, col = i % p.TilePX;
         bool moved = false;
         for (int32_t dr = -2; dr <= 2 && !moved; ++dr)
@@ -463,13 +461,13 @@ void SpreadMarks(TGame& g, TVoronoi& v, int32_t allowance, TFigureStats& fs)
                 if (r < 0 || c < 0 || r >= p.TilePY || c >= p.TilePX || (dr == 0 && dc == 0))
                     continue;
                 const int32_t j = r * p.TilePX + c;
-                if (InRing(p, j) || g.Pieces[size_t(j)].figure)
+                if (InRing(p, j) || job.Pieces[size_t(j)].figure)
                     continue;
                 int32_t jc;
                 bool jb;
                 scan(j, jc, jb);
                 if (jc == 0 && !jb) {
-                    g.Pieces[size_t(j)].figure = true;
+                    job.Pieces[size_t(j)].figure = true;
                     moved = true;
                 }
             }
@@ -481,9 +479,9 @@ void SpreadMarks(TGame& g, TVoronoi& v, int32_t allowance, TFigureStats& fs)
 // Paints nothing; tells whether the figure may stay (0) or why not.
 enum TVerdict { FIG_FITS, FIG_OVER_FIGURE, FIG_OVER_CENTRE, FIG_OVER_EDGE };
 
-TVerdict Judge(const TGame& g, const TVoronoi& v, const TMyBmp& map, int32_t i, const TCover& c)
+TVerdict Judge(const TCutJob& job, const TVoronoi& v, const TMyBmp& map, int32_t i, const TCover& c)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     const int32_t n = p.TileNum;
     for (int32_t y = 0; y < c.h; ++y) {
         const uint8_t* on = c.on.data() + size_t(y) * c.w;
@@ -496,7 +494,7 @@ TVerdict Judge(const TGame& g, const TVoronoi& v, const TMyBmp& map, int32_t i, 
     for (int32_t r = std::max(row - 2, 0); r <= std::min(row + 2, p.TilePY - 1); ++r)
         for (int32_t cc = std::max(col - 2, 0); cc <= std::min(col + 2, p.TilePX - 1); ++cc) {
             const int32_t j = r * p.TilePX + cc;
-            const TILE_P& t = g.Pieces[size_t(j)];
+            const TILE_P& t = job.Pieces[size_t(j)];
             if (j != i && !t.figure && c.At(t.centreX, t.centreY))
                 return FIG_OVER_CENTRE;
         }
@@ -543,40 +541,40 @@ void FigureBox(int32_t nominalW, int32_t nominalH, int32_t rectW, int32_t rectH,
     scale = boxW > boxH ? double(boxW) / nominalW : double(boxH) / nominalH;
 }
 
-void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
+void PlaceFigures(const TCutJob& job, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
 {
     TFigureStats local;
     TFigureStats& fs = stats ? *stats : local;
     fs = TFigureStats{};
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     const int32_t n = p.TileNum;
-    const int32_t N = g.Figures.Count();
+    const int32_t N = job.Figures->Count();
     if (N <= 0 || n <= 0 || v.Sites.size() != size_t(n) || p.TilePX <= 0) {
         for (int32_t i = 0; i < n; ++i)
-            g.Pieces[size_t(i)].figure = false;
+            job.Pieces[size_t(i)].figure = false;
         return;
     }
-    SpreadMarks(g, v, 1, fs);
-    SpreadMarks(g, v, 0, fs);
+    SpreadMarks(job, v, 1, fs);
+    SpreadMarks(job, v, 0, fs);
 
     TMyRect area;
     RectSetLTRB(area, p.JigsL, p.JigsT, p.JigsR, p.JigsB);
     TSolidScratch scratch;
     for (int32_t i = 0; i < n; ++i) {
-        TILE_P& t = g.Pieces[size_t(i)];
+        TILE_P& t = job.Pieces[size_t(i)];
         if (!t.figure || InRing(p, i))
             continue;
         ++fs.marked;
-        const int32_t f = g.Rnd.Random(N);
-        const FIGURE_ENTRY& entry = g.Figures.Entries[size_t(f)];
+        const int32_t f = job.Rnd.Random(N);
+        const FIGURE_ENTRY& entry = job.Figures->Entries[size_t(f)];
         int32_t bw, bh;
         double scale;
         FigureBox(entry.width, entry.height, t.pieceWidth, t.pieceHeight, bw, bh, scale);
-        const int32_t angle = g.Rnd.Random(60) - 30;
-        const bool flipH = entry.flipH ? g.Rnd.Random(2) == 1 : false;
-        const bool flipV = entry.flipV ? g.Rnd.Random(2) == 1 : false;
+        const int32_t angle = job.Rnd.Random(60) - 30;
+        const bool flipH = entry.flipH ? job.Rnd.Random(2) == 1 : false;
+        const bool flipV = entry.flipV ? job.Rnd.Random(2) == 1 : false;
 
-        TMetafile work = g.Figures.Drawings[size_t(f)];
+        TMetafile work = job.Figures->Drawings[size_t(f)];
         FigFlip(work, flipH, flipV);
         int32_t tw = 0, th = 0;
         FigRotate(work, angle, tw, th);
@@ -612,7 +610,7 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
             MetaPlay(work, target, canvas);
             painted = Solidify(cover, scratch) > 0;
         }
-        const TVerdict verdict = painted ? Judge(g, v, map, i, cover) : FIG_FITS;
+        const TVerdict verdict = painted ? Judge(job, v, map, i, cover) : FIG_FITS;
         if (!painted || verdict != FIG_FITS) {
             // The cell is cut as an ordinary piece.
             t.figure = false;
@@ -645,19 +643,19 @@ void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats)
 namespace {
 
 struct TAdapt {
-    TAdapt(TGame& game, TVoronoi& cells, const TMyBmp& cutMap, TAdaptStats& stats)
-        : g(game), v(cells), map(cutMap), st(stats)
+    TAdapt(const TCutJob& game, TVoronoi& cells, const TMyBmp& cutMap, TAdaptStats& stats)
+        : job(game), v(cells), map(cutMap), st(stats)
     {
     }
-    TGame& g;
+    const TCutJob& job;
     TVoronoi& v;
     const TMyBmp& map;
     TAdaptStats& st;
     int32_t n = 0;
     TMyRect area;
 
-    bool Figure(int32_t j) const { return j >= 0 && j < n && g.Pieces[size_t(j)].figure; }
-    bool Ordinary(int32_t j) const { return j >= 0 && j < n && !g.Pieces[size_t(j)].figure; }
+    bool Figure(int32_t j) const { return j >= 0 && j < n && job.Pieces[size_t(j)].figure; }
+    bool Ordinary(int32_t j) const { return j >= 0 && j < n && !job.Pieces[size_t(j)].figure; }
     bool White(int32_t x, int32_t y) const { return BmpGetPixel(map, x, y) == CUT_WHITE; }
 
     // Per figure: the pixels of its rectangle grown by one that have an
@@ -678,7 +676,7 @@ struct TAdapt {
             return touches[size_t(touchSlot[size_t(f)])];
         touchSlot[size_t(f)] = static_cast<int32_t>(touches.size());
         TTouch& t = touches.emplace_back();
-        const TILE_P& F = g.Pieces[size_t(f)];
+        const TILE_P& F = job.Pieces[size_t(f)];
         TMyRect all;
         RectSetLTWH(all, 0, 0, map.width, map.height);
         if (!RectIntersect(PieceBox(F, 1), all, &t.box))
@@ -789,7 +787,7 @@ void TAdapt::SetEnds(EDGE_P& e, TPoint a, int16_t figA, TPoint b, int16_t figB)
     e.y2 = b.y;
     e.figureA = figA;
     e.figureB = figB;
-    CalcSupportLine(e, g.CurJigP, e.x1, e.y1, e.x2, e.y2);
+    CalcSupportLine(e, job.CurJigP, e.x1, e.y1, e.x2, e.y2);
     e.length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
 }
 
@@ -816,7 +814,7 @@ void TAdapt::CopyToTwin(const EDGE_P& e)
 void TAdapt::Bend(int32_t i, int32_t m, int32_t f)
 {
     EDGE_P& e = v.Sites[size_t(i)].edges[m];
-    const TILE_P& F = g.Pieces[size_t(f)];
+    const TILE_P& F = job.Pieces[size_t(f)];
     const TPoint p1{Round(e.x1), Round(e.y1)}, p2{Round(e.x2), Round(e.y2)};
     const TPoint fc{F.centreX, F.centreY};
     // The end toward F moves: the one nearer to where F's centre falls on
@@ -850,8 +848,8 @@ void TAdapt::Bend(int32_t i, int32_t m, int32_t f)
         ++st.unbent;
         return;
     }
-    const TILE_P& own = g.Pieces[size_t(i)];
-    const TILE_P& other = g.Pieces[size_t(e.neighbour)];
+    const TILE_P& own = job.Pieces[size_t(i)];
+    const TILE_P& other = job.Pieces[size_t(e.neighbour)];
     const TPoint c1{own.centreX, own.centreY}, c2{other.centreX, other.centreY};
     const int32_t side1 = SideOf(a, dx, dy, c1), side2 = SideOf(a, dx, dy, c2);
     auto keepsSides = [&](double rx, double ry) {
@@ -949,7 +947,7 @@ void TAdapt::Trim(int32_t i, int32_t k)
         e.y1 = first.y;
         e.x2 = second.x;
         e.y2 = second.y;
-        CalcSupportLine(e, g.CurJigP, e.x1, e.y1, e.x2, e.y2);
+        CalcSupportLine(e, job.CurJigP, e.x1, e.y1, e.x2, e.y2);
         e.length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
         CopyToTwin(e);
     }
@@ -1008,7 +1006,7 @@ int32_t TAdapt::Crossing(int32_t i, int32_t k1, int32_t k2, bool& handled)
         CopyToTwin(*e);
     }
     // From the crossing through the figure's centre to its outline.
-    const TILE_P& F = g.Pieces[size_t(f)];
+    const TILE_P& F = job.Pieces[size_t(f)];
     double dx = F.centreX - x.x, dy = F.centreY - x.y;
     if (dx == 0 && dy == 0)
         dx = 1;
@@ -1039,8 +1037,8 @@ int32_t TAdapt::Crossing(int32_t i, int32_t k1, int32_t k2, bool& handled)
     e2.neighbour = static_cast<int16_t>(d1);
     e2.twin = static_cast<int16_t>(slot1);
     // The two pieces touch now: each lists the other when both have room.
-    int16_t* nb1 = g.Pieces[size_t(d1)].neighbours;
-    int16_t* nb2 = g.Pieces[size_t(d2)].neighbours;
+    int16_t* nb1 = job.Pieces[size_t(d1)].neighbours;
+    int16_t* nb2 = job.Pieces[size_t(d2)].neighbours;
     int16_t* end1 = nb1 + MAX_PIECE_NEIGHBOURS;
     int16_t* end2 = nb2 + MAX_PIECE_NEIGHBOURS;
     if (std::find(nb1, end1, d2) == end1) {
@@ -1111,7 +1109,7 @@ void TAdapt::Rects()
         }
         if (left == INT32_MAX)
             continue;
-        TILE_P& t = g.Pieces[size_t(i)];
+        TILE_P& t = job.Pieces[size_t(i)];
         t.pieceLeft = left;
         t.pieceTop = top;
         t.pieceWidth = right - left + 1;
@@ -1121,13 +1119,13 @@ void TAdapt::Rects()
 
 } // namespace
 
-int32_t AdaptEdges(TGame& g, TVoronoi& v, const TMyBmp& map, TAdaptStats* stats)
+int32_t AdaptEdges(const TCutJob& job, TVoronoi& v, const TMyBmp& map, TAdaptStats* stats)
 {
     TAdaptStats local;
     TAdaptStats& st = stats ? *stats : local;
     st = TAdaptStats{};
-    const JIG_P& p = g.CurJigP;
-    TAdapt ad(g, v, map, st);
+    const JIG_P& p = job.CurJigP;
+    TAdapt ad(job, v, map, st);
     ad.n = p.TileNum;
     if (ad.n <= 0 || v.Sites.size() != size_t(ad.n))
         return ADAPT_OK;

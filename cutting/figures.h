@@ -16,7 +16,7 @@
 
 #include "cutting/metafile.h"
 
-struct TGame;
+#include "cutting/cutjob.h"
 struct TVoronoi;
 struct TMyBmp;
 
@@ -67,11 +67,11 @@ enum TFigLoad : int32_t {
 TFigLoad ReadFigureData(const uint8_t* data, size_t size, TFigureTable& out,
                         std::string* error = nullptr);
 
-// Reads g.Files.sPicDat into g.Figures (emptied first). Shows "Invalid DAT
+// Reads job.Files.sPicDat into job.Figures (emptied first). Shows "Invalid DAT
 // file!" for a wrong magic or unusable contents and the text MS_NoFigureFile
 // for a missing or unreadable file; nothing without a configured file.
-TFigLoad LoadFigures(TGame& g);
-void FreeFigures(TGame& g);
+TFigLoad LoadFigures(const TCutJob& job);
+void FreeFigures(const TCutJob& job);
 
 // --------------------------------------------------- operations on a drawing
 
@@ -123,11 +123,11 @@ struct TAdaptStats {
 // figures), in the cell's colour. A figure that covers the centre of an
 // ordinary cell within two rows and columns, is crossed by an edge of a
 // neighbour, or would cover another figure is not painted and its cell
-// becomes ordinary. Needs g.Figures; draws random values through g.Rnd.
-void PlaceFigures(TGame& g, TVoronoi& v, TMyBmp& map, TFigureStats* stats = nullptr);
+// becomes ordinary. Needs job.Figures; draws random values through job.Rnd.
+void PlaceFigures(const TCutJob& job, TVoronoi& v, TMyBmp& map, TFigureStats* stats = nullptr);
 
 // Per attempt, after PlaceFigures: bends, trims, patches and tidies the
 // edges of the ordinary cells around the figures and recomputes their piece
 // rectangles. ADAPT_OK, or ADAPT_NO_FIGURE / ADAPT_NO_OUTLINE, which end the
 // attempt.
-int32_t AdaptEdges(TGame& g, TVoronoi& v, const TMyBmp& map, TAdaptStats* stats = nullptr);
+int32_t AdaptEdges(const TCutJob& job, TVoronoi& v, const TMyBmp& map, TAdaptStats* stats = nullptr);

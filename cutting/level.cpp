@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/game.h"
 
 namespace {
 
@@ -185,9 +184,9 @@ void SetJigsawArea(JIG_P& p)
     p.JigsB = Saturate32(int64_t{p.ImageH} - p.JigsT - 1);
 }
 
-bool LayoutCells(TGame& g)
+bool LayoutCells(const TCutJob& job)
 {
-    JIG_P& p = g.CurJigP;
+    JIG_P& p = job.CurJigP;
     SetJigsawArea(p);
 
     // The parameters may come from a file: check that they describe a grid
@@ -195,7 +194,7 @@ bool LayoutCells(TGame& g)
     if (p.TilePX <= 0 || p.TilePY <= 0 || p.TileS <= 0 || p.MarginS < 0 || p.MarginS > p.TileS)
         return false;
     const int64_t count = int64_t{p.TilePX} * p.TilePY;
-    if (count != p.TileNum || count > static_cast<int64_t>(g.Pieces.size()))
+    if (count != p.TileNum || count > static_cast<int64_t>(job.Pieces.size()))
         return false;
     const int64_t spareW = int64_t{p.ImageW} - (int64_t{p.TilePX} * p.TileS + 2 * int64_t{p.JigsL});
     const int64_t spareH = int64_t{p.ImageH} - (int64_t{p.TilePY} * p.TileS + 2 * int64_t{p.JigsT});
@@ -215,7 +214,7 @@ bool LayoutCells(TGame& g)
         int32_t cellX = p.JigsL;
         for (int32_t col = 0; col < p.TilePX; ++col) {
             const int32_t cellW = p.TileS + extraW + (col < wideCols ? 1 : 0);
-            TILE_P& t = g.Pieces[static_cast<size_t>(row) * p.TilePX + col];
+            TILE_P& t = job.Pieces[static_cast<size_t>(row) * p.TilePX + col];
             t.cellX = cellX;
             t.cellY = cellY;
             t.cellW = cellW;

@@ -6,7 +6,7 @@
 
 #include "base/types.h"
 
-struct TGame;
+#include "cutting/cutjob.h"
 
 // One entry of the level table; ten 32-bit integers in this order.
 struct LEVEL_P {
@@ -56,8 +56,8 @@ bool ApplyLevel(JIG_P& p, LEVEL_P (&table)[LEVEL_COUNT]);
 // The jigsaw area inside the optional 20-pixel frame: JigsL..JigsR x JigsT..JigsB.
 void SetJigsawArea(JIG_P& p);
 
-// Sets g.CurJigP's jigsaw area (SetJigsawArea) and lays out the cells of
+// Sets job.CurJigP's jigsaw area (SetJigsawArea) and lays out the cells of
 // pieces 0..TileNum-1: cell, piece rectangle, region code, code bit, cleared
 // neighbours and the figure mark. Returns false and changes no piece when the
 // parameters do not describe a grid that fits the picture and the piece array.
-bool LayoutCells(TGame& g);
+bool LayoutCells(const TCutJob& job);

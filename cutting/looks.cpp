@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/game.h"
 #include "cutting/rotate.h"
 
 #if defined(__linux__)
@@ -56,9 +55,9 @@ bool IsDiagonal(int dir)
 }
 
 // Codes are three bits wide.
-int32_t UsableWoodLen(const TGame& g)
+int32_t UsableWoodLen(const TCutJob& job)
 {
-    return std::clamp(g.Opt.WoodLen, 0, 7);
+    return std::clamp(job.Opt.WoodLen, 0, 7);
 }
 
 struct TBox {
@@ -84,9 +83,9 @@ TBox ClipBox(int64_t x, int64_t y, int64_t w, int64_t h, int32_t mapW, int32_t m
 
 // The piece rectangle in rotation r, grown to the right and down, held to
 // the map it is used on.
-TBox BoxOf(const TGame& g, int32_t index, int32_t r, int32_t mapW, int32_t mapH, int32_t growBy)
+TBox BoxOf(const TCutJob& job, int32_t index, int32_t r, int32_t mapW, int32_t mapH, int32_t growBy)
 {
-    const TPieceBox b = PieceRotatedBox(g, index, r);
+    const TPieceBox b = PieceRotatedBox(job, index, r);
     if (b.w <= 0 || b.h <= 0)
         return {};
     return ClipBox(b.srcX, b.srcY, int64_t{b.w} + growBy, int64_t{b.h} + growBy, mapW, mapH);
@@ -399,13 +398,13 @@ void EmbossNarrowT(TMyBmp& map, const TBox& b, const TBits& m, const TEmbossTabl
 }
 
 // Joined neighbours of piece k with an index not below k's, each once.
-int32_t JoinedPartners(const TGame& g, int32_t k, int32_t (&out)[9])
+int32_t JoinedPartners(const TCutJob& job, int32_t k, int32_t (&out)[9])
 {
-    const int32_t n = PieceCount(g);
-    const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+    const int32_t n = PieceCount(job);
+    const TILE_P& t = job.Pieces[static_cast<size_t>(k)];
     int32_t count = 0;
     for (int16_t q : t.neighbours) {
-        if (q < k || q >= n || g.Pieces[static_cast<size_t>(q)].group != t.group)
+        if (q < k || q >= n || job.Pieces[static_cast<size_t>(q)].group != t.group)
             continue;
         if (q == k || std::find(out, out + count, q) != out + count)
             continue;
@@ -421,34 +420,34 @@ int32_t WoodLenOf(int32_t woodStyle)
     return woodStyle == 0 ? 0 : woodStyle == 1 ? 3 : 5;
 }
 
-int32_t WoodSlotOf(const TGame& g, int32_t index)
+int32_t WoodSlotOf(const TCutJob& job, int32_t index)
 {
-    if (g.CurJigP.BorderStyle == 1 && index == PieceCount(g) - 1)
+    if (job.CurJigP.BorderStyle == 1 && index == PieceCount(job) - 1)
         return FRAME_WOOD_SLOT;
     if (index < 0)
         return 0;
     // A grid without columns can only come from a damaged file: count the
     // pieces as one row then.
-    const int32_t px = g.CurJigP.TilePX > 0 ? g.CurJigP.TilePX : INT32_MAX;
+    const int32_t px = job.CurJigP.TilePX > 0 ? job.CurJigP.TilePX : INT32_MAX;
     return ((index / px) % 3) * 3 + (index % px) % 3;
 }
 
-void AssignWoodSlots(TGame& g)
+void AssignWoodSlots(const TCutJob& job)
 {
-    const int32_t n = PieceCount(g);
+    const int32_t n = PieceCount(job);
     for (int32_t k = 0; k < n; ++k) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(k)];
-        t.woodSlot = WoodSlotOf(g, k);
+        TILE_P& t = job.Pieces[static_cast<size_t>(k)];
+        t.woodSlot = WoodSlotOf(job, k);
     }
     // A relaxed Voronoi cell can drift next to a cell of the same slot two
     // or three columns away; sharing a slot would merge their bands. Such a
     // piece takes the lowest slot none of its neighbours has.
-    if (g.CurJigP.ShapeStyle < 4) {
-        const int32_t frame = g.CurJigP.BorderStyle == 1 ? n - 1 : -1;
+    if (job.CurJigP.ShapeStyle < 4) {
+        const int32_t frame = job.CurJigP.BorderStyle == 1 ? n - 1 : -1;
         for (int32_t k = 0; k < n; ++k) {
             if (k == frame)
                 continue;
-            TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+            TILE_P& t = job.Pieces[static_cast<size_t>(k)];
             // Earlier pieces are settled; a clash with one of them moves this
             // piece, to a slot no neighbour, settled or not, has yet.
             uint32_t used = 0;
@@ -456,7 +455,7 @@ void AssignWoodSlots(TGame& g)
             for (int16_t q : t.neighbours) {
                 if (q < 0 || q >= n || q == k)
                     continue;
-                const int32_t slot = g.Pieces[static_cast<size_t>(q)].woodSlot;
+                const int32_t slot = job.Pieces[static_cast<size_t>(q)].woodSlot;
                 used |= 1u << slot;
                 clash = clash || (q < k && slot == t.woodSlot);
             }
@@ -470,7 +469,7 @@ void AssignWoodSlots(TGame& g)
         }
     }
     for (int32_t k = 0; k < n; ++k) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(k)];
         t.woodBit = 1 << t.woodSlot;
     }
 }
@@ -489,18 +488,18 @@ TSeamCut SeamRule(int32_t own, int32_t other)
     return other > 0 ? SEAM_CLEAR_OTHER : SEAM_KEEP;
 }
 
-void WoodClearSeams(TGame& g, TMyBmp& layer, int32_t r, int32_t k, const int32_t* partners,
+void WoodClearSeams(const TCutJob& job, TMyBmp& layer, int32_t r, int32_t k, const int32_t* partners,
                     int32_t partnerCount)
 {
-    const int32_t n = PieceCount(g);
+    const int32_t n = PieceCount(job);
     if (!IsUsableLayer(layer) || k < 0 || k >= n || !partners)
         return;
     int32_t kSlot;
     uint16_t kBit;
-    if (!SlotOf(g.Pieces[static_cast<size_t>(k)], kSlot, kBit))
+    if (!SlotOf(job.Pieces[static_cast<size_t>(k)], kSlot, kBit))
         return;
-    const int32_t len = UsableWoodLen(g);
-    const TBox box = BoxOf(g, k, r, layer.width, layer.height, len);
+    const int32_t len = UsableWoodLen(job);
+    const TBox box = BoxOf(job, k, r, layer.width, layer.height, len);
     if (box.Empty())
         return;
 
@@ -519,9 +518,9 @@ void WoodClearSeams(TGame& g, TMyBmp& layer, int32_t r, int32_t k, const int32_t
             continue;
         TPartner p;
         p.index = q;
-        if (!SlotOf(g.Pieces[static_cast<size_t>(q)], p.slot, p.bit))
+        if (!SlotOf(job.Pieces[static_cast<size_t>(q)], p.slot, p.bit))
             continue;
-        p.box = BoxOf(g, q, r, layer.width, layer.height, len);
+        p.box = BoxOf(job, q, r, layer.width, layer.height, len);
         if (!p.box.Empty())
             part[count++] = p;
     }
@@ -551,31 +550,31 @@ void WoodClearSeams(TGame& g, TMyBmp& layer, int32_t r, int32_t k, const int32_t
     }
 }
 
-void BuildLooksFor(TGame& g, TMyBmp& map, TMyBmp& layer, int32_t r)
+void BuildLooksFor(const TCutJob& job, TMyBmp& map, TMyBmp& layer, int32_t r)
 {
-    const TEmbossStyle* emboss = EmbossStyleOf(g.Opt.EmbossStyle);
-    bool wood = g.Opt.WoodStyle != 0;
+    const TEmbossStyle* emboss = EmbossStyleOf(job.Opt.EmbossStyle);
+    bool wood = job.Opt.WoodStyle != 0;
     if (!wood)
         BmpFree(layer);
     if (!IsUsableMap(map) || (!wood && !emboss))
         return;
     if (wood && !(IsUsableLayer(layer) && layer.width == map.width && layer.height == map.height))
         wood = MakeWoodLayer(layer, map.width, map.height);
-    const int32_t len = wood ? UsableWoodLen(g) : 0;
+    const int32_t len = wood ? UsableWoodLen(job) : 0;
     const TEmbossTable table = emboss ? MakeEmbossTable(*emboss) : TEmbossTable{};
 
     // Wood and emboss are done together per piece: the band reads only blue
     // bytes and writes the layer, the emboss reads only blue bytes and
     // writes red ones, so neither sees the other's work.
-    const int32_t n = PieceCount(g);
+    const int32_t n = PieceCount(job);
     TScratch scratch;
-    TBox next = n > 0 ? BoxOf(g, 0, r, map.width, map.height, 0) : TBox{};
+    TBox next = n > 0 ? BoxOf(job, 0, r, map.width, map.height, 0) : TBox{};
     if (wood)
-        AssignWoodSlots(g);
+        AssignWoodSlots(job);
     for (int32_t k = 0; k < n; ++k) {
-        TILE_P& t = g.Pieces[static_cast<size_t>(k)];
+        TILE_P& t = job.Pieces[static_cast<size_t>(k)];
         const TBox box = next;
-        next = k + 1 < n ? BoxOf(g, k + 1, r, map.width, map.height, 0) : TBox{};
+        next = k + 1 < n ? BoxOf(job, k + 1, r, map.width, map.height, 0) : TBox{};
         if (!next.Empty() && next.w * next.h <= PREFETCH_AREA) {
             PrefetchBox(map, next);
             if (wood)
@@ -609,23 +608,22 @@ void BuildLooksFor(TGame& g, TMyBmp& map, TMyBmp& layer, int32_t r)
     // Inside a Jig no band lies over a piece of the same Jig.
     for (int32_t k = 0; k < n; ++k) {
         int32_t partners[9];
-        const int32_t count = JoinedPartners(g, k, partners);
+        const int32_t count = JoinedPartners(job, k, partners);
         if (count > 0)
-            WoodClearSeams(g, layer, r, k, partners, count);
+            WoodClearSeams(job, layer, r, k, partners, count);
     }
 }
 
-void BuildLooks(TGame& g)
+void BuildLooks(const TCutJob& job)
 {
-    FreeWoodLayers(g);
-    g.Opt.WoodLen = WoodLenOf(g.Opt.WoodStyle);
-    SortPieces(g, false);
-    if (g.Opt.EmbossStyle == 0 && g.Opt.WoodStyle == 0)
+    FreeWoodLayers(job);
+    job.Opt.WoodLen = WoodLenOf(job.Opt.WoodStyle);
+    if (job.Opt.EmbossStyle == 0 && job.Opt.WoodStyle == 0)
         return;
-    const int32_t last = g.CurJigP.Rotate ? 3 : 0;
+    const int32_t last = job.CurJigP.Rotate ? 3 : 0;
     for (int32_t r = 0; r <= last; ++r) {
-        BuildLooksFor(g, g.MaskBmp[r], g.WoodBmp[r], r);
-        ProgressStep(g);
+        BuildLooksFor(job, job.MaskBmp[r], job.WoodBmp[r], r);
+        CutProgressStep(job);
     }
 }
 
@@ -643,9 +641,9 @@ void ResetEmboss(TMyBmp& map)
     }
 }
 
-void FreeWoodLayers(TGame& g)
+void FreeWoodLayers(const TCutJob& job)
 {
-    for (TMyBmp& layer : g.WoodBmp)
+    for (TMyBmp& layer : job.WoodBmp)
         BmpFree(layer);
 }
 

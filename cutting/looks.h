@@ -16,7 +16,7 @@
 
 #include "base/mybmp.h"
 
-struct TGame;
+#include "cutting/cutjob.h"
 
 inline constexpr int32_t WOOD_BPP = 6;
 inline constexpr int32_t WOOD_SLOT_COUNT = 10;
@@ -28,10 +28,10 @@ int32_t WoodLenOf(int32_t woodStyle);
 
 // The wood slot of a piece: (row mod 3) * 3 + (column mod 3) of its grid
 // cell, FRAME_WOOD_SLOT for the frame piece of a bordered jigsaw.
-int32_t WoodSlotOf(const TGame& g, int32_t index);
+int32_t WoodSlotOf(const TCutJob& job, int32_t index);
 // Sets woodSlot and woodBit of every piece: the slot of WoodSlotOf, except
 // that in an artistic cut no two neighbours share a slot.
-void AssignWoodSlots(TGame& g);
+void AssignWoodSlots(const TCutJob& job);
 
 // ---- wood layer pixels; p points at a pixel of a layer, slot is 0..9
 
@@ -96,20 +96,20 @@ TSeamCut SeamRule(int32_t own, int32_t other);
 // pass with the joined neighbours of higher index; the joining, for a piece
 // that moves to join another Jig, with its neighbours in that Jig, once per
 // rotation present.
-void WoodClearSeams(TGame& g, TMyBmp& layer, int32_t r, int32_t k, const int32_t* partners,
+void WoodClearSeams(const TCutJob& job, TMyBmp& layer, int32_t r, int32_t k, const int32_t* partners,
                     int32_t partnerCount);
 
 // After a cut and after a change of the styles: frees the layers, sets
 // WoodLen, sorts the pieces and builds the looks of every rotation present.
-void BuildLooks(TGame& g);
+void BuildLooks(const TCutJob& job);
 
 // The wood band, the seams of joined pieces and the emboss of rotation r.
-void BuildLooksFor(TGame& g, TMyBmp& map, TMyBmp& layer, int32_t r);
+void BuildLooksFor(const TCutJob& job, TMyBmp& map, TMyBmp& layer, int32_t r);
 
 // Every pixel's red byte to 128 and green byte to 0; blue is kept.
 void ResetEmboss(TMyBmp& map);
 
-void FreeWoodLayers(TGame& g);
+void FreeWoodLayers(const TCutJob& job);
 
 // The options dialog's sample: paints the band around the piece of mask
 // (first byte 0 inside the piece) onto dest and the embossed picture inside

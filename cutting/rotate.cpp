@@ -1,55 +1,54 @@
 #include "cutting/rotate.h"
 
-#include "app/game.h"
 #include "cutting/cut.h"
 
-bool MakeRotations(TGame& g)
+bool MakeRotations(const TCutJob& job)
 {
-    auto freeCopies = [&g]() {
+    auto freeCopies = [&job]() {
         for (int32_t r = 1; r < 4; ++r) {
-            BmpFree(g.PicBmp[r]);
-            BmpFree(g.MaskBmp[r]);
+            BmpFree(job.PicBmp[r]);
+            BmpFree(job.MaskBmp[r]);
         }
     };
-    if (!g.CurJigP.Rotate) {
+    if (!job.CurJigP.Rotate) {
         freeCopies();
         return true;
     }
     for (int32_t r = 1; r < 4; ++r) {
-        if (!BmpRotateCW(g.PicBmp[r], g.PicBmp[r - 1])) {
+        if (!BmpRotateCW(job.PicBmp[r], job.PicBmp[r - 1])) {
             freeCopies();
             return false;
         }
-        ProgressStep(g);
+        CutProgressStep(job);
     }
     for (int32_t r = 1; r < 4; ++r) {
-        if (!BmpRotateCWMargin(g.MaskBmp[r], g.MaskBmp[r - 1], ROTATION_MARGIN)) {
+        if (!BmpRotateCWMargin(job.MaskBmp[r], job.MaskBmp[r - 1], ROTATION_MARGIN)) {
             freeCopies();
             return false;
         }
-        ProgressStep(g);
+        CutProgressStep(job);
     }
     return true;
 }
 
-TPieceBox PieceRotatedBox(const TGame& g, int32_t index, int32_t rotation)
+TPieceBox PieceRotatedBox(const TCutJob& job, int32_t index, int32_t rotation)
 {
     TPieceBox box;
-    if (index < 0 || static_cast<size_t>(index) >= g.Pieces.size())
+    if (index < 0 || static_cast<size_t>(index) >= job.Pieces.size())
         return box;
-    const TILE_P& t = g.Pieces[static_cast<size_t>(index)];
+    const TILE_P& t = job.Pieces[static_cast<size_t>(index)];
     const int32_t r = rotation & 3;
     // Size of MaskBmp[r]; turned sizes follow from the unturned map, or from
     // the picture when no map exists yet.
-    int32_t w0 = g.CurJigP.ImageW + CUT_BAND, h0 = g.CurJigP.ImageH + CUT_BAND;
-    if (g.MaskBmp[0].width > 0) {
-        w0 = g.MaskBmp[0].width;
-        h0 = g.MaskBmp[0].height;
+    int32_t w0 = job.CurJigP.ImageW + CUT_BAND, h0 = job.CurJigP.ImageH + CUT_BAND;
+    if (job.MaskBmp[0].width > 0) {
+        w0 = job.MaskBmp[0].width;
+        h0 = job.MaskBmp[0].height;
     }
     int32_t mw = (r & 1) ? h0 : w0, mh = (r & 1) ? w0 : h0;
-    if (g.MaskBmp[r].width > 0) {
-        mw = g.MaskBmp[r].width;
-        mh = g.MaskBmp[r].height;
+    if (job.MaskBmp[r].width > 0) {
+        mw = job.MaskBmp[r].width;
+        mh = job.MaskBmp[r].height;
     }
     switch (r) {
     case 0:
@@ -71,12 +70,12 @@ TPieceBox PieceRotatedBox(const TGame& g, int32_t index, int32_t rotation)
     return box;
 }
 
-void PieceRecalc(TGame& g, int32_t index)
+void PieceRecalc(const TCutJob& job, int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= g.Pieces.size())
+    if (index < 0 || static_cast<size_t>(index) >= job.Pieces.size())
         return;
-    TILE_P& t = g.Pieces[static_cast<size_t>(index)];
-    const TPieceBox box = PieceRotatedBox(g, index, t.rotation);
+    TILE_P& t = job.Pieces[static_cast<size_t>(index)];
+    const TPieceBox box = PieceRotatedBox(job, index, t.rotation);
     t.srcX = box.srcX;
     t.srcY = box.srcY;
     t.curW = box.w;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct TGame;
+#include "cutting/cutjob.h"
 
 // Margin of black the turned cut maps keep at the right and the bottom, as
 // the unturned one has from the cut.
@@ -14,7 +14,7 @@ inline constexpr int32_t ROTATION_MARGIN = 5;
 // clockwise from the one before, with a ProgressStep after each of the six.
 // Without Rotate the copies are freed. False (copies freed) when a copy
 // cannot be made or there is nothing to turn.
-bool MakeRotations(TGame& g);
+bool MakeRotations(const TCutJob& job);
 
 // The piece rectangle in the picture and cut map of one rotation.
 struct TPieceBox {
@@ -27,8 +27,8 @@ struct TPieceBox {
 // For rotation r (taken mod 4) of piece index, from the size of MaskBmp[r];
 // a rotation whose map is absent takes the size that map would have. A zero
 // box for an index outside the pieces.
-TPieceBox PieceRotatedBox(const TGame& g, int32_t index, int32_t rotation);
+TPieceBox PieceRotatedBox(const TCutJob& job, int32_t index, int32_t rotation);
 
 // Stores PieceRotatedBox of the piece's own rotation in srcX, srcY, curW,
 // curH.
-void PieceRecalc(TGame& g, int32_t index);
+void PieceRecalc(const TCutJob& job, int32_t index);

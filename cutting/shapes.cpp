@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/game.h"
 #include "platform/bmpfile.h"
 #include "platform/png.h"
 
@@ -360,13 +359,13 @@ bool MirrorIsRandom(int32_t style)
     return style != 1;
 }
 
-int32_t EdgeMirror(TGame& g, int32_t style, const TArtisticEdge& e)
+int32_t EdgeMirror(const TCutJob& job, int32_t style, const TArtisticEdge& e)
 {
     if (!MirrorIsRandom(style)) {
         const bool steep = std::fabs(e.x2 - e.x1) < std::fabs(e.y2 - e.y1);
         return steep ? 0 : 1;
     }
-    return g.Rnd.Random(2);
+    return job.Rnd.Random(2);
 }
 
 } // namespace
@@ -499,24 +498,24 @@ void MeasureProfiles(TShapeState& st)
 
 // ----------------------------------------------------------------- grid cut
 
-TShapePick PickShape(TGame& g, TShapeState& st)
+TShapePick PickShape(const TCutJob& job, TShapeState& st)
 {
     TShapePick pick;
     const int32_t count = std::clamp(st.primaryCount, 0, SHAPE_TABLE_SIZE);
-    const int32_t index = g.Rnd.Random(count);
+    const int32_t index = job.Rnd.Random(count);
     pick.shape = count > 0 ? st.primary[index] : 0;
-    pick.mirror = g.Rnd.Random(2);
+    pick.mirror = job.Rnd.Random(2);
     if (!ValidShape(st, pick.shape))
         pick.shape = 0;
     pick.points = pick.mirror ? st.mirrored[pick.shape] : st.Shapes[pick.shape].points;
     return pick;
 }
 
-void DrawGridEdge(TGame& g, TShapeState& st, TMyBmp& map, int32_t side, TPoint first,
+void DrawGridEdge(const TCutJob& job, TShapeState& st, TMyBmp& map, int32_t side, TPoint first,
                   int32_t colour, TPoint second)
 {
-    const JIG_P& jig = g.CurJigP;
-    const TShapePick pick = PickShape(g, st);
+    const JIG_P& jig = job.CurJigP;
+    const TShapePick pick = PickShape(job, st);
     if (!IsPenBitmap(map) || !ValidShape(st, pick.shape))
         return;
     const TEdgeFrame f = OrderEnds(first, second);
@@ -716,10 +715,10 @@ void SetEdgeShapeList(const JIG_P& jig, TShapeState& st, const TArtisticEdge& e)
     }
 }
 
-TKnobResult DrawArtisticKnob(TGame& g, TShapeState& st, TMyBmp& map, const TArtisticEdge& e,
+TKnobResult DrawArtisticKnob(const TCutJob& job, TShapeState& st, TMyBmp& map, const TArtisticEdge& e,
                              int32_t colour)
 {
-    const JIG_P& jig = g.CurJigP;
+    const JIG_P& jig = job.CurJigP;
     const int32_t style = jig.ShapeStyle;
     TKnobResult result;
     SetEdgeShapeList(jig, st, e);
@@ -750,9 +749,9 @@ TKnobResult DrawArtisticKnob(TGame& g, TShapeState& st, TMyBmp& map, const TArti
     };
 
     const int32_t count = std::clamp(st.primaryCount, 0, SHAPE_TABLE_SIZE);
-    const int32_t index = g.Rnd.Random(count);
+    const int32_t index = job.Rnd.Random(count);
     const int32_t shape = count > 0 ? st.primary[index] : 0;
-    int32_t mirror = EdgeMirror(g, style, e);
+    int32_t mirror = EdgeMirror(job, style, e);
     if (shape == 8) {
         // The spiral's open end faces away from the frame.
         if (edge.a.x <= jig.JigsL || edge.b.x <= jig.JigsL || edge.a.y <= jig.JigsT)
@@ -764,7 +763,7 @@ TKnobResult DrawArtisticKnob(TGame& g, TShapeState& st, TMyBmp& map, const TArti
         return result;
     const int32_t fallbacks = std::clamp(st.fallbackCount, 0, SHAPE_TABLE_SIZE);
     for (int32_t k = 0; k < fallbacks; ++k) {
-        const int32_t fallbackMirror = EdgeMirror(g, style, e);
+        const int32_t fallbackMirror = EdgeMirror(job, style, e);
         if (tryShape(st.fallback[k], fallbackMirror))
             return result;
     }

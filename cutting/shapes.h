@@ -12,7 +12,7 @@
 
 #include "base/mybmp.h"
 
-struct TGame;
+#include "cutting/cutjob.h"
 struct JIG_P;
 
 inline constexpr int32_t SHAPE_MAX_POINTS = 40;
@@ -132,12 +132,12 @@ struct TShapePick {
 };
 
 // shape = primary[random(count)], then mirror = random(2).
-TShapePick PickShape(TGame& g, TShapeState& st);
+TShapePick PickShape(const TCutJob& job, TShapeState& st);
 
 // Draws one grid edge between two corner points into the cut map, with the
 // knob on the given side (1: up for a horizontal edge, right for a vertical
-// one). Uses g.CurJigP (MarginS, picture size) and two random values.
-void DrawGridEdge(TGame& g, TShapeState& st, TMyBmp& map, int32_t side, TPoint first,
+// one). Uses job.CurJigP (MarginS, picture size) and two random values.
+void DrawGridEdge(const TCutJob& job, TShapeState& st, TMyBmp& map, int32_t side, TPoint first,
                   int32_t colour, TPoint second);
 
 // ------------------------------------------------------------ artistic cut
@@ -195,7 +195,7 @@ void SetEdgeShapeList(const JIG_P& jig, TShapeState& st, const TArtisticEdge& ed
 // Chooses a shape for the edge and draws the first variant that fits:
 // primary shape, then the fallback list; four side/mirror variants each
 // (one in style 1). Not drawn: the caller draws a straight line.
-TKnobResult DrawArtisticKnob(TGame& g, TShapeState& st, TMyBmp& map, const TArtisticEdge& edge,
+TKnobResult DrawArtisticKnob(const TCutJob& job, TShapeState& st, TMyBmp& map, const TArtisticEdge& edge,
                              int32_t colour);
 
 // Distance of (px, py) from the line through (x1, y1) and (x2, y2); the

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/game.h"
 #include "base/mybmp.h"
 
 namespace {
@@ -55,7 +54,7 @@ void StoreUpperFirst(TPt& p, TPt& q)
 
 // The working state of one build that is not part of TVoronoi's records.
 struct TBuild {
-    TGame& g;
+    const TCutJob& job;
     TVoronoi& v;
     TArea area;
     int32_t n = 0;
@@ -978,21 +977,21 @@ bool Fail(TBuild& b, TVorFailure why)
     ClearCells(b.v);
     b.v.Failure = why;
     if (why == VOR_NO_FIRST_EDGE && !b.quiet)
-        ShowMsg(b.g, "Finding first edge failed!", MSG_OK | MSG_ICONERROR);
+        Tell(b.job, TMessage::Fixed("Finding first edge failed!", MSG_OK | MSG_ICONERROR));
     return false;
 }
 
 } // namespace
 
-bool PlaceSites(TGame& g, TVoronoi& v)
+bool PlaceSites(const TCutJob& job, TVoronoi& v)
 {
-    const JIG_P& p = g.CurJigP;
-    if (p.TileNum <= 0 || p.TilePX <= 0 || static_cast<size_t>(p.TileNum) > g.Pieces.size())
+    const JIG_P& p = job.CurJigP;
+    if (p.TileNum <= 0 || p.TilePX <= 0 || static_cast<size_t>(p.TileNum) > job.Pieces.size())
         return false;
     // Every cell needs a column and a row strictly inside the area, or the
     // draws below would never end.
     for (int32_t i = 0; i < p.TileNum; ++i) {
-        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         if (t.cellW <= 0 || t.cellH <= 0 ||
             std::max(t.cellX, p.JigsL + 1) > std::min(t.cellX + t.cellW - 1, p.JigsR - 1) ||
             std::max(t.cellY, p.JigsT + 1) > std::min(t.cellY + t.cellH - 1, p.JigsB - 1))
@@ -1009,14 +1008,14 @@ bool PlaceSites(TGame& g, TVoronoi& v)
     // after this many draws the last one is taken as it is.
     constexpr int32_t MAX_REDRAWS = 1000;
     for (int32_t i = 0; i < p.TileNum; ++i) {
-        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         int32_t x = 0, y = 0;
         for (int32_t draw = 0; draw < MAX_REDRAWS; ++draw) {
             do
-                x = t.cellX + g.Rnd.Random(t.cellW);
+                x = t.cellX + job.Rnd.Random(t.cellW);
             while (!(x > p.JigsL && x < p.JigsR));
             do
-                y = t.cellY + g.Rnd.Random(t.cellH);
+                y = t.cellY + job.Rnd.Random(t.cellH);
             while (!(y > p.JigsT && y < p.JigsB));
             bool close = false;
             for (int32_t dr = -2; dr <= 0 && !close; ++dr) {
@@ -1051,11 +1050,11 @@ bool PlaceSites(TGame& g, TVoronoi& v)
 
 namespace {
 
-bool Build(TGame& g, TVoronoi& v, bool quiet)
+bool Build(const TCutJob& job, TVoronoi& v, bool quiet)
 {
-    TBuild b{g, v, {}, static_cast<int32_t>(v.Sites.size())};
+    TBuild b{job, v, {}, static_cast<int32_t>(v.Sites.size())};
     b.quiet = quiet;
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     b.area = {double(p.JigsL), double(p.JigsT), double(p.JigsR), double(p.JigsB)};
     v.Failure = VOR_OK;
     v.GeneralClosings = 0;
@@ -1115,25 +1114,25 @@ bool Build(TGame& g, TVoronoi& v, bool quiet)
 
 } // namespace
 
-bool BuildCells(TGame& g, TVoronoi& v)
+bool BuildCells(const TCutJob& job, TVoronoi& v)
 {
-    return Build(g, v, false);
+    return Build(job, v, false);
 }
 
-void GridCells(TGame& g, TVoronoi& v)
+void GridCells(const TCutJob& job, TVoronoi& v)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     v.Edges.clear();
     for (SITE_P& s : v.Sites) {
         s.edgeCount = 0;
         s.triangleCount = 0;
     }
     const int32_t n = static_cast<int32_t>(v.Sites.size());
-    if (p.TilePX <= 0 || n != p.TileNum || static_cast<size_t>(n) > g.Pieces.size())
+    if (p.TilePX <= 0 || n != p.TileNum || static_cast<size_t>(n) > job.Pieces.size())
         return;
-    TBuild b{g, v, {double(p.JigsL), double(p.JigsT), double(p.JigsR), double(p.JigsB)}, n};
+    TBuild b{job, v, {double(p.JigsL), double(p.JigsT), double(p.JigsR), double(p.JigsB)}, n};
     for (int32_t i = 0; i < n; ++i) {
-        const TILE_P& t = g.Pieces[static_cast<size_t>(i)];
+        const TILE_P& t = job.Pieces[static_cast<size_t>(i)];
         const int32_t row = i / p.TilePX, col = i % p.TilePX;
         // Shared sides run along the first column / row of the right / lower
         // cell; outer sides along the area's own border.
@@ -1165,7 +1164,7 @@ void CopyCells(TVoronoi& v)
     }
 }
 
-bool RelaxCells(TGame& g, TVoronoi& v)
+bool RelaxCells(const TCutJob& job, TVoronoi& v)
 {
     // The cells of the last successful build are the ones to keep.
     bool good = v.Failure == VOR_OK && !v.Sites.empty();
@@ -1180,18 +1179,18 @@ bool RelaxCells(TGame& g, TVoronoi& v)
         }
         // A strip of one row or column can relax onto one straight line; its
         // cells then stay as they were, without a message, since the cut goes on.
-        if (Build(g, v, true))
+        if (Build(job, v, true))
             continue;
         failure = v.Failure;
         for (size_t i = 0; i < v.Sites.size(); ++i) {
             v.Sites[i].x = saved[i].first;
             v.Sites[i].y = saved[i].second;
         }
-        good = Build(g, v, true);
+        good = Build(job, v, true);
         break;
     }
     if (!good)
-        GridCells(g, v);
+        GridCells(job, v);
     v.Failure = failure;
     CopyCells(v);
     return good;
@@ -1217,11 +1216,11 @@ void CalcSupportLine(EDGE_P& e, const JIG_P& p, double ax, double ay, double bx,
     e.lineY2 = fwd1.y;
 }
 
-bool PrepareCells(TGame& g, TVoronoi& v)
+bool PrepareCells(const TCutJob& job, TVoronoi& v)
 {
-    const JIG_P& p = g.CurJigP;
+    const JIG_P& p = job.CurJigP;
     const size_t n = v.Sites.size();
-    if (v.Copy.size() != n || n > g.Pieces.size())
+    if (v.Copy.size() != n || n > job.Pieces.size())
         return false;
     const bool figures = p.ShapeStyle == 3;
     for (size_t i = 0; i < n; ++i) {
@@ -1261,7 +1260,7 @@ bool PrepareCells(TGame& g, TVoronoi& v)
                 if (s.edges[b].length > s.edges[a].length)
                     std::swap(s.edges[a], s.edges[b]);
 
-        TILE_P& t = g.Pieces[i];
+        TILE_P& t = job.Pieces[i];
         // Pictures reach 32767 pixels, so the bounds start beyond any pixel.
         int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
         for (int32_t k = 0; k < s.edgeCount; ++k) {

@@ -3,7 +3,7 @@
 // relaxation passes, a copy of the result and the per-attempt edge lists.
 //
 // All working state lives in one TVoronoi that the artistic cutter owns for
-// the length of a cut. Random values are drawn through g.Rnd only, in a fixed
+// the length of a cut. Random values are drawn through job.Rnd only, in a fixed
 // order: the same seed gives the same cells.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "base/types.h"
 
-struct TGame;
+#include "cutting/cutjob.h"
 
 // A cell keeps at most this many polygon edges and Delaunay triangles. More
 // fails the build (VOR_CELL_OVERFLOW) rather than growing the lists, so the
@@ -119,13 +119,13 @@ struct TVoronoi {
     std::vector<TNear> nearScratch;       // candidates of one search
 };
 
-// One site per grid cell of g.CurJigP (cells from LayoutCells, pieces
+// One site per grid cell of job.CurJigP (cells from LayoutCells, pieces
 // 0..TileNum-1), drawn strictly inside the jigsaw area and never within 2 px
 // in both axes of the nearby earlier sites. False when the cells cannot hold
 // such sites (a cell with no column or row strictly inside the area).
-bool PlaceSites(TGame& g, TVoronoi& v);
+bool PlaceSites(const TCutJob& job, TVoronoi& v);
 
-// Triangulates v.Sites, builds every cell clipped to g.CurJigP's jigsaw area,
+// Triangulates v.Sites, builds every cell clipped to job.CurJigP's jigsaw area,
 // closes it along the border and computes its centre. One site gives the
 // whole area, two sites the two halves on either side of their bisector.
 //
@@ -143,12 +143,12 @@ bool PlaceSites(TGame& g, TVoronoi& v);
 // VOR_CELL_OVERFLOW (a cell needs more than 20 triangles or edges) and
 // VOR_BAD_PARAMETERS show nothing: the caller treats them like any failed
 // attempt.
-bool BuildCells(TGame& g, TVoronoi& v);
+bool BuildCells(const TCutJob& job, TVoronoi& v);
 
-// Every cell becomes the rectangle of its grid cell (g.Pieces cellX..cellH),
+// Every cell becomes the rectangle of its grid cell (job.Pieces cellX..cellH),
 // with a straight shared edge to each grid neighbour: the cells to cut when
 // no Voronoi build succeeds.
-void GridCells(TGame& g, TVoronoi& v);
+void GridCells(const TCutJob& job, TVoronoi& v);
 
 // Two passes of moving every site to its rounded centre and building again,
 // then the copy is taken. A pass that fails (a strip of one row can relax onto
@@ -156,7 +156,7 @@ void GridCells(TGame& g, TVoronoi& v);
 // relaxation; v.Failure tells why. With no good build at all (BuildCells
 // failed before) the grid cells are used and the result is false. The copy is
 // usable in every case.
-bool RelaxCells(TGame& g, TVoronoi& v);
+bool RelaxCells(const TCutJob& job, TVoronoi& v);
 
 // Takes the copy of the current cells (part of RelaxCells).
 void CopyCells(TVoronoi& v);
@@ -164,10 +164,10 @@ void CopyCells(TVoronoi& v);
 // Start of every cutting attempt: restores the cells from the copy with whole
 // pixel end points, sorts each cell's edges longest first, pairs the twins
 // and fills pieceLeft..pieceHeight, centreX, centreY and neighbours of
-// g.Pieces[0..n-1]; for shape style 3 also the edges' supporting lines. A cell
+// job.Pieces[0..n-1]; for shape style 3 also the edges' supporting lines. A cell
 // without an edge longer than 1 keeps the piece rectangle of its layout.
 // False (nothing changed) when the copy does not match the pieces.
-bool PrepareCells(TGame& g, TVoronoi& v);
+bool PrepareCells(const TCutJob& job, TVoronoi& v);
 
 // The line through (ax, ay) and (bx, by) cut to the jigsaw area, stored in
 // e.lineX1..lineY2 with the first point on the (ax, ay) side. A zero-length

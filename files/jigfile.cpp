@@ -1,18 +1,16 @@
 #include "files/jigfile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include <unistd.h>
-
-#include "app/game.h"
+#include "files/gamerecord.h"
 #include "platform/picture.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "platform/savefile.h"
 #include "ui/lang.h"
 
 namespace fs = std::filesystem;
@@ -236,7 +234,7 @@ bool CheckPicture(const std::string& path, const THeader& header, std::string* e
     return true;
 }
 
-bool ReadForPlay(TGame& g, std::FILE* f, int64_t size, TJigRead& out)
+bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TJigRead& out)
 {
     const JIG_P& p = g.DlgJigP;
     THeader header;
@@ -285,8 +283,6 @@ bool ReadForPlay(TGame& g, std::FILE* f, int64_t size, TJigRead& out)
     }
     return true;
 }
-
-std::atomic<unsigned> tempCounter{0};
 
 } // namespace
 
@@ -427,7 +423,7 @@ bool AppendBlock(std::vector<uint8_t>& out, uint8_t key, bool rotate, const uint
     return true;
 }
 
-bool ReadJigsaw(TGame& g, const std::string& path, TJigReadMode mode, TJigRead& out)
+bool ReadJigsaw(TGameRecord& g, const std::string& path, TJigReadMode mode, TJigRead& out)
 {
     out.Error.clear();
     out.ThumbDecodeFailed = false;
@@ -487,24 +483,11 @@ bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* e
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                     ISaveFaults* faults)
 {
-    const std::string tmp =
-        path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".part";
-    TFilePtr f(std::fopen(tmp.c_str(), "wb"));
-    if (!f)
-        return Fail(error, "Cannot write " + path);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    ok = std::fflush(f.get()) == 0 && ok;
-    ok = std::fclose(f.release()) == 0 && ok;
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(tmp, ec);
-        return Fail(error, "Cannot write " + path);
-    }
+    int err = 0;
+    if (!SaveFileAtomic(path, bytes.data(), bytes.size(), faults, &err))
+        return Fail(error, "Cannot write " + path + ": " + std::strerror(err));
     return true;
 }

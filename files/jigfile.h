@@ -35,7 +35,8 @@
 #include "base/types.h"
 #include "base/mybmp.h"
 
-struct TGame;
+struct TGameRecord;
+class ISaveFaults;
 
 inline constexpr char JIG_MAGIC[9] = {'V', 'E', 'L', 'O', 'R', '1', '.', '0', '\0'};
 inline constexpr int32_t JIG_HEADER_SIZE = 27; // magic, sizes, counted string
@@ -137,7 +138,7 @@ struct TJigRead {
 // Open: reads with DlgJigP as examine left it (OpenJigsaw copies it into
 // CurJigP); the info text goes to out.Info, the picture into
 // g.Files.sTempBmp for DecodePicture.
-bool ReadJigsaw(TGame& g, const std::string& path, TJigReadMode mode, TJigRead& out);
+bool ReadJigsaw(TGameRecord& g, const std::string& path, TJigReadMode mode, TJigRead& out);
 
 // The parts of a jigsaw file, for writing one. Nothing here is checked but
 // what the layout itself needs, so tests can build damaged files.
@@ -153,7 +154,7 @@ struct TJigContent {
 // The bytes of a one-sided jigsaw file. False when the code is too long or
 // the file would be larger than JIG_MAX_FILE_SIZE.
 bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* error);
-// Writes the bytes beside path first and renames them over it, so a failed
-// write leaves an old file intact.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string* error);
+// Saves the bytes through TSaveFile, so a failed write leaves an old file
+// intact. faults is for tests.
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                     ISaveFaults* faults = nullptr);

@@ -1,7 +1,6 @@
 #include "files/savegame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,18 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/game.h"
+#include "files/gamerecord.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
 #include "files/settings.h"
 #include "platform/bmpfile.h"
+#include "platform/savefile.h"
 #include "play/field.h"
 #include "play/win.h"
 #include "ui/lang.h"
-
-int32_t SaveFailAfterSteps = -1;
 
 static_assert(SAVE_THUMB_KEY != SAVE_PICTURE_KEY && SAVE_THUMB_KEY != SAVE_MASK_KEY &&
                   SAVE_THUMB_KEY != SAVE_INFO_KEY && SAVE_PICTURE_KEY != SAVE_MASK_KEY &&
@@ -275,7 +273,7 @@ std::vector<uint8_t> InfoBytes(const std::string& text)
 
 // The thumbnail the game keeps, or one made from the picture when the game
 // has none (a game built without the open dialog).
-bool ThumbBytes(const TGame& g, std::vector<uint8_t>& out)
+bool ThumbBytes(const TGameRecord& g, std::vector<uint8_t>& out)
 {
     const TMyBmp& stored = g.StoreThumb;
     if (stored.width > 0 && stored.height > 0 &&
@@ -313,18 +311,6 @@ bool InCoordRange(int64_t v)
 }
 
 // ------------------------------------------------------------ disk steps
-
-// Every step that changes something on disk asks here first (the crash
-// tests' hook).
-bool StepAllowed()
-{
-    if (SaveFailAfterSteps < 0)
-        return true;
-    if (SaveFailAfterSteps == 0)
-        return false;
-    --SaveFailAfterSteps;
-    return true;
-}
 
 std::string SystemError(const std::string& what, const std::string& path, int err)
 {
@@ -371,11 +357,14 @@ bool WriteAt(int fd, int64_t ofs, const uint8_t* data, size_t n)
     return true;
 }
 
-// One write step. A refused step writes half of its bytes, as a full disk
-// would; a pointer-sized update (partial false) is written whole or not.
-bool WriteStep(int fd, int64_t ofs, const uint8_t* data, size_t n, bool partial = true)
+// The in-place update writes into the saved game itself, where TSaveFile
+// cannot help, so it asks the save's fault policy (tests only) before each
+// step. A refused write leaves half of its bytes, as a full disk would; a
+// pointer-sized update (partial false) is written whole or not.
+bool WriteStep(ISaveFaults* faults, int fd, int64_t ofs, const uint8_t* data, size_t n,
+               bool partial = true)
 {
-    if (!StepAllowed()) {
+    if (faults && faults->Fail(TSaveStep::Write)) {
         if (partial && n > 1)
             WriteAt(fd, ofs, data, n / 2);
         errno = ENOSPC;
@@ -386,85 +375,40 @@ bool WriteStep(int fd, int64_t ofs, const uint8_t* data, size_t n, bool partial 
 
 // The file's data and what it takes to read it back (its size) reach the
 // disk; its times may follow later.
-bool SyncStep(int fd)
+bool SyncStep(ISaveFaults* faults, int fd)
 {
-    if (!StepAllowed()) {
+    if (faults && faults->Fail(TSaveStep::Sync)) {
         errno = EIO;
         return false;
     }
     return ::fdatasync(fd) == 0;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-// The rename must reach the disk too, or a crash could bring back the old
-// name's entry.
-bool SyncFolderStep(const std::string& path)
-{
-    if (!StepAllowed()) {
-        errno = EIO;
-        return false;
-    }
-    TFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0)
-        return false;
-    return ::fsync(dir.fd) == 0;
-}
-
-bool RenameStep(const std::string& from, const std::string& to)
-{
-    if (!StepAllowed()) {
-        errno = EIO;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::atomic<unsigned> tempCounter{0};
-
-// Copies src over dst without ever leaving a half-written dst: a scratch
-// file beside dst, flushed to disk, renamed over it.
-bool CopyFileAtomic(const std::string& src, const std::string& dst, std::string* error)
+// Copies src over dst through a save file, so dst is never half written.
+bool CopyFileAtomic(const std::string& src, const std::string& dst, std::string* error,
+                    ISaveFaults* faults)
 {
     TFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
         return Fail(error, SystemError("Cannot read", src, errno));
-    const std::string tmp =
-        dst + ".~" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".part";
-    TFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.fd < 0)
-        return Fail(error, SystemError("Cannot write", dst, errno));
-    auto fail = [&](const std::string& what) {
-        const int err = errno;
-        out.Close();
-        ::unlink(tmp.c_str());
-        return Fail(error, SystemError(what, dst, err));
-    };
+    TSaveFile out(dst, faults);
+    if (!out.Open())
+        return Fail(error, SystemError("Cannot write", dst, out.Error()));
     std::vector<uint8_t> buf(BLOCK_CHUNK * 20);
-    int64_t at = 0;
     for (;;) {
         const ssize_t r = ::read(in.fd, buf.data(), buf.size());
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return fail("Cannot read");
+            return Fail(error, SystemError("Cannot read", src, errno));
         }
         if (r == 0)
             break;
-        if (!WriteStep(out.fd, at, buf.data(), static_cast<size_t>(r)))
-            return fail("Cannot write");
-        at += r;
+        if (!out.Write(buf.data(), static_cast<size_t>(r)))
+            return Fail(error, SystemError("Cannot write", dst, out.Error()));
     }
-    if (!SyncStep(out.fd) || !out.Close())
-        return fail("Cannot write");
-    if (!RenameStep(tmp, dst))
-        return fail("Cannot replace");
-    if (!SyncFolderStep(dst))
-        return Fail(error, SystemError("Cannot write", dst, errno));
+    if (!out.Commit())
+        return Fail(error, SystemError("Cannot write", dst, out.Error()));
     return true;
 }
 
@@ -756,7 +700,7 @@ bool FitMask(TMyBmp& mask, const JIG_P& p, std::string* error)
     return true;
 }
 
-bool ReadForPlay(TGame& g, std::FILE* f, int64_t size, TScratch& s, std::string* error)
+bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TScratch& s, std::string* error)
 {
     const JIG_P& p = s.jig;
     TBlockInfo b;
@@ -799,7 +743,7 @@ bool ReadForPlay(TGame& g, std::FILE* f, int64_t size, TScratch& s, std::string*
     return ReadState(f, size, b.NextOfs, s, error);
 }
 
-void TakeOver(TGame& g, TScratch& s)
+void TakeOver(TGameRecord& g, TScratch& s)
 {
     TField& f = g.Field;
     const std::string name = ShownName(s.head.name);
@@ -810,7 +754,7 @@ void TakeOver(TGame& g, TScratch& s)
     g.Files.sJigName = name;
     g.StoreThumb = std::move(s.thumb);
     BmpFree(g.LoadBmp);
-    FreeWoodLayers(g);
+    FreeWoodLayers(MakeCutJob(g));
     for (int32_t r = 0; r < 4; ++r) {
         g.PicBmp[r] = std::move(s.pic[r]);
         g.MaskBmp[r] = std::move(s.mask[r]);
@@ -825,8 +769,9 @@ void TakeOver(TGame& g, TScratch& s)
     const int32_t n = s.jig.TotalTileNum;
     g.Pieces = std::move(s.pieces);
     g.Order.assign(g.Pieces.size(), ORDER_P{});
+    const TCutJob job = MakeCutJob(g);
     for (int32_t k = 0; k < n; ++k)
-        PieceRecalc(g, k);
+        PieceRecalc(job, k);
     SortPieces(g, false);
 
     for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w) {
@@ -867,7 +812,7 @@ bool IsSaveMagic(const uint8_t* bytes)
     return std::memcmp(bytes, SAVE_MAGIC, sizeof SAVE_MAGIC) == 0;
 }
 
-std::vector<uint8_t> WriteState(const TGame& g)
+std::vector<uint8_t> WriteState(const TGameRecord& g)
 {
     const int32_t n = PieceCount(g);
     std::vector<uint8_t> out(static_cast<size_t>(SaveStateSize(n)), 0);
@@ -901,7 +846,7 @@ std::vector<uint8_t> WriteState(const TGame& g)
     return out;
 }
 
-bool ReadSavedGame(TGame& g, const std::string& path, TSaveReadMode mode, TSaveRead& out)
+bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, TSaveRead& out)
 {
     out.Error.clear();
     TFilePtr f;
@@ -956,14 +901,15 @@ bool ReadSavedGame(TGame& g, const std::string& path, TSaveReadMode mode, TSaveR
     g.Files.bJigLoaded = false;
     TakeOver(g, s);
     ProgressStep(g);
-    BuildLooks(g);
+    SortPieces(g, false);
+    BuildLooks(MakeCutJob(g));
     ProgressEnd(g);
     g.Files.sSolve = path;
     g.Files.bJigLoaded = true;
     return true;
 }
 
-bool UpdateStateInPlace(TGame& g, const std::string& path)
+bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* faults)
 {
     const JIG_P& p = g.CurJigP;
     const int32_t n = p.TotalTileNum;
@@ -1023,14 +969,17 @@ bool UpdateStateInPlace(TGame& g, const std::string& path)
     const std::vector<uint8_t> state = WriteState(g);
     uint8_t pointer[4];
     PutI32(pointer, static_cast<int32_t>(target));
-    return WriteStep(fd.fd, target, state.data(), state.size()) && SyncStep(fd.fd) &&
-           WriteStep(fd.fd, 15, pointer, sizeof pointer, false) && SyncStep(fd.fd) && fd.Close();
+    return WriteStep(faults, fd.fd, target, state.data(), state.size()) &&
+           SyncStep(faults, fd.fd) &&
+           WriteStep(faults, fd.fd, 15, pointer, sizeof pointer, false) &&
+           SyncStep(faults, fd.fd) && fd.Close();
 }
 
-bool SaveGame(TGame& g, const std::string& path, bool autoSave)
+bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* failure,
+              ISaveFaults* faults)
 {
     struct TBusy {
-        TGame& g;
+        TGameRecord& g;
         bool was;
         ~TBusy() { g.bBusy = was; }
     } busy{g, g.bBusy};
@@ -1042,12 +991,14 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
     ProgressStart(g, caption, 1);
 
     std::string error;
-    const std::string& temp = files.sTempSolve;
-    auto failed = [&g, &temp, &error]() {
+    // The whole file goes to a temporary file of its own beside path, so
+    // two saves never share one and the rename stays on one file system.
+    TSaveFile file(path, faults);
+    auto failed = [&g, &file, &error, failure]() {
         ProgressEnd(g);
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        ShowMsg(g, error, MSG_OK | MSG_ICONERROR);
+        file.Discard();
+        if (failure)
+            *failure = TMessage::Fixed(error, MSG_OK | MSG_ICONERROR);
         return false;
     };
     const JIG_P& p = g.CurJigP;
@@ -1057,7 +1008,7 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
         error = "There is no game to save.";
         return failed();
     }
-    if (temp.empty() || path.empty()) {
+    if (path.empty()) {
         error = "The game cannot be saved: no file name.";
         return failed();
     }
@@ -1067,7 +1018,7 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
         if (!autoSave && !toAutoSave)
             g.bModified = false;
     };
-    if (UpdateStateInPlace(g, path)) {
+    if (UpdateStateInPlace(g, path, faults)) {
         ProgressStep(g);
         ProgressEnd(g);
         done();
@@ -1075,9 +1026,8 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
     }
     ProgressStart(g, caption, 4);
 
-    TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.fd < 0) {
-        error = SystemError("Cannot save the game to", path, errno);
+    if (!file.Open()) {
+        error = SystemError("Cannot save the game to", path, file.Error());
         return failed();
     }
     const std::string name = StoredName(files.sJigName);
@@ -1089,7 +1039,6 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
     const uint8_t keys[4] = {SAVE_THUMB_KEY, SAVE_PICTURE_KEY, SAVE_MASK_KEY, SAVE_INFO_KEY};
     if (!ThumbBytes(g, blocks[0]) || !BmpWriteMemory(g.PicBmp[0], blocks[1]) ||
         !BmpWriteMemory(g.MaskBmp[0], blocks[2])) {
-        fd.Close();
         error = "Not enough memory to save the game.";
         return failed();
     }
@@ -1099,7 +1048,6 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
         stateOfs += 4 + static_cast<int64_t>(b.size());
     const std::vector<uint8_t> state = WriteState(g);
     if (stateOfs + 2 * static_cast<int64_t>(state.size()) > JIG_MAX_FILE_SIZE) {
-        fd.Close();
         error = "The game is too large to be saved.";
         return failed();
     }
@@ -1112,16 +1060,9 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
     std::memcpy(head.data() + SAVE_HEADER_SIZE, name.data(), name.size());
     PutJig(head.data() + SAVE_HEADER_SIZE + nameLen, p);
 
-    int64_t at = 0;
-    auto put = [&fd, &at](const uint8_t* data, size_t len) {
-        if (!WriteStep(fd.fd, at, data, len))
-            return false;
-        at += static_cast<int64_t>(len);
-        return true;
-    };
+    auto put = [&file](const uint8_t* data, size_t len) { return file.Write(data, len); };
     auto writeFailed = [&]() {
-        error = SystemError("Cannot save the game to", path, errno);
-        fd.Close();
+        error = SystemError("Cannot save the game to", path, file.Error());
         return failed();
     };
     if (!put(head.data(), head.size()))
@@ -1137,34 +1078,20 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
         if (i < 3)
             ProgressStep(g);
     }
-    if (!put(state.data(), state.size()) || !put(state.data(), state.size()) || !SyncStep(fd.fd))
-        return writeFailed();
-    if (!fd.Close())
+    // Commit syncs the file and renames it over path. Should only the
+    // folder's sync fail, the new game is in place but may not survive a
+    // crash: that is still a failure, and the game stays modified.
+    if (!put(state.data(), state.size()) || !put(state.data(), state.size()) || !file.Commit())
         return writeFailed();
     ProgressStep(g);
-
-    // Replace the target in one step; across file systems through a
-    // scratch file beside it.
-    if (!RenameStep(temp, path)) {
-        if (errno != EXDEV) {
-            error = SystemError("Cannot save the game to", path, errno);
-            return failed();
-        }
-        if (!CopyFileAtomic(temp, path, &error))
-            return failed();
-        ::unlink(temp.c_str());
-    } else if (!SyncFolderStep(path)) {
-        error = SystemError("Cannot save the game to", path, errno);
-        return failed();
-    }
 
     // A user save brings the autosave file up to date as well; failing
     // that costs nothing, the player's own file holds the game.
     bool autoSaveChanged = false;
     if (!autoSave && !toAutoSave && !files.sAutoSave.empty() &&
-        !UpdateStateInPlace(g, files.sAutoSave)) {
+        !UpdateStateInPlace(g, files.sAutoSave, faults)) {
         std::string ignored;
-        autoSaveChanged = CopyFileAtomic(path, files.sAutoSave, &ignored);
+        autoSaveChanged = CopyFileAtomic(path, files.sAutoSave, &ignored, faults);
     }
     done();
     if (g.FrontEnd) {
@@ -1177,7 +1104,7 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave)
     return true;
 }
 
-void AutoSaveTick(TGame& g, double nowDays)
+void AutoSaveTick(TGameRecord& g, double nowDays, TMessages* messages)
 {
     if (!g.Files.bJigLoaded || !g.AutoSave_bEnabled || !g.bAutoSaveDue || g.bBusy)
         return;
@@ -1187,5 +1114,7 @@ void AutoSaveTick(TGame& g, double nowDays)
     if (g.Files.sTempSolve.empty() || fs::exists(g.Files.sTempSolve, ec) || ec)
         return;
     g.AutoSave_dLast = nowDays;
-    SaveGame(g, g.Files.sAutoSave, true);
+    TMessage failure;
+    if (!SaveGame(g, g.Files.sAutoSave, true, &failure) && messages)
+        messages->push_back(std::move(failure));
 }

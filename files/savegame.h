@@ -47,7 +47,10 @@
 #include "files/jigfile.h"
 #include "base/mybmp.h"
 
-struct TGame;
+#include "base/message.h"
+
+struct TGameRecord;
+class ISaveFaults;
 
 inline constexpr char SAVE_MAGIC[11] = {'V', 'E', 'L', 'O', 'R', 'S', 'L', 'V', '1', '.', '0'};
 
@@ -111,31 +114,32 @@ struct TSaveRead {
 // weighted piece, looks; sSolve := path, bJigLoaded := true. Runs with the
 // progress display ("Prog_OpenJig"), which is closed again on failure;
 // StartGame shows the error.
-bool ReadSavedGame(TGame& g, const std::string& path, TSaveReadMode mode, TSaveRead& out);
+bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, TSaveRead& out);
 
 // Saves the game to path (a user save or, with autoSave, the autosave):
 // into the state slot when the file holds this very game, else as a whole
-// through g.Files.sTempSolve, flushed to disk and renamed over path. A user
-// save elsewhere than sAutoSave brings the autosave file up to date too and
-// clears bModified; every save clears bAutoSaveDue. On failure the file at
-// path is untouched, the error is shown, sTempSolve is gone and the game
-// stays modified. bBusy is held while it runs and restored afterwards.
-bool SaveGame(TGame& g, const std::string& path, bool autoSave);
+// through TSaveFile: a temporary file beside path, flushed to disk and
+// renamed over it. A user save elsewhere than sAutoSave brings the autosave
+// file up to date too and clears bModified; every save clears bAutoSaveDue.
+// On failure failure (when given) says why, no temporary file is left, the
+// game stays modified and the file at path is untouched, unless only the
+// folder's sync after the rename failed: then it holds the new game whole.
+// bBusy is held while it runs and restored afterwards. faults (tests only)
+// fails chosen disk steps of the save, the in-place update and the autosave
+// copy alike.
+bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* failure = nullptr,
+              ISaveFaults* faults = nullptr);
 
 // Rewrites the state of the file at path when it holds the current game
 // (magic, seed, name and the whole JIG_P but SideOfs equal) and has the
 // layout above. False, with the file unchanged or holding either state,
-// when it does not or a step fails.
-bool UpdateStateInPlace(TGame& g, const std::string& path);
+// when it does not or a step fails: only a failed sync after the pointer
+// turned leaves the new state in use.
+bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* faults = nullptr);
 
 // The state section of the current game (SaveStateSize(TotalTileNum) bytes).
-std::vector<uint8_t> WriteState(const TGame& g);
+std::vector<uint8_t> WriteState(const TGameRecord& g);
 
-// The autosave timer's tick; nowDays is the clock in days.
-void AutoSaveTick(TGame& g, double nowDays);
-
-// Test hook for the crash tests: while >= 0, the number of disk steps
-// (writes, flushes to disk, renames) a save may still take; the next one
-// fails as a full or vanished disk would, a write leaving half of its bytes
-// behind. -1, the default, never fails.
-extern int32_t SaveFailAfterSteps;
+// The autosave timer's tick; nowDays is the clock in days. A failed
+// autosave adds its message to messages.
+void AutoSaveTick(TGameRecord& g, double nowDays, TMessages* messages = nullptr);

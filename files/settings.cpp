@@ -81,7 +81,7 @@ int32_t WoodLenOfStyle(uint8_t woodStyle)
     }
 }
 
-void SetDefaultSettings(TGame& g)
+void SetDefaultSettings(TGameRecord& g)
 {
     g.DefJigP.Rotate = 0;
     g.DefJigP.BorderStyle = DEF_BORDER_STYLE;
@@ -117,7 +117,7 @@ void SetDefaultSettings(TGame& g)
     g.Opt.iSecureMethodInd = DEF_SECURE_METHOD;
 }
 
-void ReadSettings(TGame& g, const TIniFile& ini)
+void ReadSettings(TGameRecord& g, const TIniFile& ini)
 {
     JIG_P& d = g.DefJigP;
     OPT_P& o = g.Opt;
@@ -211,7 +211,7 @@ void ReadSettings(TGame& g, const TIniFile& ini)
     }
 }
 
-void WriteSettings(const TGame& g, TIniFile& ini)
+void WriteSettings(const TGameRecord& g, TIniFile& ini)
 {
     const JIG_P& d = g.DefJigP;
     const OPT_P& o = g.Opt;
@@ -255,10 +255,15 @@ void WriteSettings(const TGame& g, TIniFile& ini)
     IniWriteInt(ini, S_DOWNLOAD, "SecureMethodInd", NO_KEY, o.iSecureMethodInd);
 }
 
-void LoadSettings(TGame& g)
+void LoadSettings(TGameRecord& g, TMessages* messages)
 {
+    auto loadLanguage = [&g, messages](const std::string& path) {
+        TMessage failure;
+        if (!LoadLanguage(g.Lang, path, &failure) && messages)
+            messages->push_back(std::move(failure));
+    };
     SetDefaultSettings(g);
-    LoadLanguage(g, LangFilePath(g.Files, DEF_LANG));
+    loadLanguage(LangFilePath(g.Files, DEF_LANG));
 
     TIniFile ini;
     if (!IniLoad(ini, g.Files.sIniFile))
@@ -267,13 +272,13 @@ void LoadSettings(TGame& g)
 
     const std::string& lang = g.Lang.sCurLang;
     if (lang != DEF_LANG && FileExists(LangFilePath(g.Files, lang)))
-        LoadLanguage(g, LangFilePath(g.Files, lang));
+        loadLanguage(LangFilePath(g.Files, lang));
     std::string help = HelpFilePath(g.Files, lang);
     if (FileExists(help))
         g.Files.sHelpFile = help;
 }
 
-bool SaveSettings(TGame& g)
+bool SaveSettings(TGameRecord& g)
 {
     TIniFile ini;
     IniLoad(ini, g.Files.sIniFile);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/game.h"
+#include "files/gamerecord.h"
 #include "platform/ini.h"
 
 // The two hosts of the maker's download site are build settings; index 1 is
@@ -51,19 +51,19 @@ int32_t WoodLenOfStyle(uint8_t woodStyle);
 
 // Step one of loading: every setting to its default, without touching the
 // file or the language texts; sHelpFile := the help of "english".
-void SetDefaultSettings(TGame& g);
+void SetDefaultSettings(TGameRecord& g);
 // Reads every setting from the line list, each with its current value as
 // default, and brings the values into their ranges. Sets sCurLang but loads
 // no language.
-void ReadSettings(TGame& g, const TIniFile& ini);
+void ReadSettings(TGameRecord& g, const TIniFile& ini);
 // Writes every setting into the line list in the order that gives the
 // file's layout.
-void WriteSettings(const TGame& g, TIniFile& ini);
+void WriteSettings(const TGameRecord& g, TIniFile& ini);
 
 // Defaults, the "english" texts, then the file (when it exists) and the
 // stored language. Only sets state: the front end applies full screen and
 // the recent-file menu items afterwards.
-void LoadSettings(TGame& g);
+void LoadSettings(TGameRecord& g, TMessages* messages = nullptr);
 // Rewrites the settings into sIniFile, keeping the lines it does not own.
 // False when the file could not be written.
-bool SaveSettings(TGame& g);
+bool SaveSettings(TGameRecord& g);

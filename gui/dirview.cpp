@@ -861,7 +861,7 @@ void TDirView::DeleteJigsawCommand()
         return;
     const int k = LV_Jigs->row(item);
     const std::string caption = Caption(item);
-    if (IsDistJig(g, caption + g.Files.sJigExt)) {
+    if (IsDistJig(g.Files, caption + g.Files.sJigExt)) {
         ShowMsg(g, LangFormat(Text("MS_CantDeleteFile"), {caption}), MSG_OK | MSG_ICONWARNING);
         return;
     }

@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/game.h"
-#include "app/paths.h"
+#include "files/gamerecord.h"
 #include "platform/picture.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
@@ -103,7 +102,7 @@ bool MakeListThumb(TMyBmp& out, const TMyBmp& picture, const TMyBmp* saveIcon)
                       picture);
 }
 
-bool ReadListThumb(TGame& g, const std::string& folder, const std::string& fileName, bool game,
+bool ReadListThumb(TGameRecord& g, const std::string& folder, const std::string& fileName, bool game,
                    TMyBmp& picture)
 {
     if (game) {
@@ -229,20 +228,20 @@ int32_t IndexAfterDelete(int32_t k, int32_t count)
     return std::clamp(k, 0, count - 1);
 }
 
-std::vector<std::string> JigsawsToDeleteAll(const TGame& g)
+std::vector<std::string> JigsawsToDeleteAll(const TGameRecord& g)
 {
     std::vector<std::string> out;
     auto names = ListFilesByExt(g.Files.sUserJigDir, g.Files.sJigExt, false);
     if (!names)
         return out;
     for (const std::string& n : *names) {
-        if (!IsDistJig(g, n))
+        if (!IsDistJig(g.Files, n))
             out.push_back(n);
     }
     return out;
 }
 
-TDeleteResult DeleteListedFile(TGame& g, TThumbCache& cache, const std::string& path)
+TDeleteResult DeleteListedFile(TGameRecord& g, TThumbCache& cache, const std::string& path)
 {
     std::error_code ec;
     // A link is deleted itself, never what it points at.

@@ -11,7 +11,7 @@
 #include "base/types.h"
 #include "base/mybmp.h"
 
-struct TGame;
+struct TGameRecord;
 
 // Dialog modes.
 inline constexpr int32_t DIR_MODE_OPEN = 1;
@@ -80,7 +80,7 @@ bool MakeListThumb(TMyBmp& out, const TMyBmp& picture, const TMyBmp* saveIcon);
 // prefers the ready-made JPEG of the same name in g.Files.sThumbDir, else
 // reads the jigsaw file's own thumbnail; a saved game reads its own. False
 // when nothing usable was read (the item keeps the placeholder).
-bool ReadListThumb(TGame& g, const std::string& folder, const std::string& fileName, bool game,
+bool ReadListThumb(TGameRecord& g, const std::string& folder, const std::string& fileName, bool game,
                    TMyBmp& picture);
 
 // The loader's walk over the two lists: phase 0 the jigsaws, phase 1 the
@@ -135,7 +135,7 @@ int32_t InitialPage(int32_t mode, bool preselected, bool game, bool piecesExist)
 int32_t IndexAfterDelete(int32_t k, int32_t count);
 
 // The jigsaws "Del All" deletes: every listed jigsaw but the distributed ones.
-std::vector<std::string> JigsawsToDeleteAll(const TGame& g);
+std::vector<std::string> JigsawsToDeleteAll(const TGameRecord& g);
 
 enum TDeleteResult : int32_t {
     DELETE_MISSING = 0, // no such file: nothing happened
@@ -145,7 +145,7 @@ enum TDeleteResult : int32_t {
 // Deletes one file of the dialog's lists. On success its cache entry is
 // forgotten, and when it was the saved game in play (g.Files.sSolve), the
 // game no longer has a file: sSolve is cleared and the game marked modified.
-TDeleteResult DeleteListedFile(TGame& g, TThumbCache& cache, const std::string& path);
+TDeleteResult DeleteListedFile(TGameRecord& g, TThumbCache& cache, const std::string& path);
 
 // ---------------------------------------------------------------- level page
 

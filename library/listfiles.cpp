@@ -1,5 +1,7 @@
 #include "library/listfiles.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <system_error>
 
@@ -52,4 +54,10 @@ std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder
             n = dir + n;
     }
     return names;
+}
+
+bool IsDistJig(const FILE_NAMES& files, const std::string& name)
+{
+    return std::any_of(files.DistJigList.begin(), files.DistJigList.end(),
+                       [&name](const std::string& line) { return SameTextNoCase(line, name); });
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/types.h"
+
 // The extension of a file name with its dot (".vlr"); empty for a name
 // without one, for a bare trailing dot ("x.") and for a hidden file's
 // leading dot (".sv1" has none).
@@ -21,3 +23,7 @@ bool ExtMatchesFilter(const std::string& name, const std::string& filter);
 // no file matches.
 std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder,
                                                        const std::string& filter, bool withPath);
+
+// True when name is one of the jigsaws that came with the game (the
+// distribution list), compared without case as the list was always read.
+bool IsDistJig(const FILE_NAMES& files, const std::string& name);

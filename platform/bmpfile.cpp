@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/savefile.h"
+
 namespace {
 
 constexpr size_t FILE_HEADER_SIZE = 14;
@@ -330,36 +332,13 @@ bool BmpWriteMemory(const TMyBmp& b, std::vector<uint8_t>& out)
     return true;
 }
 
-bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error)
+bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error, ISaveFaults* faults)
 {
     std::vector<uint8_t> data;
     if (!BmpWriteMemory(b, data))
         return Fail(error, "Cannot write \"" + path + "\": the picture is empty or too large");
-    const std::string temp = path + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(errno));
-    size_t done = 0;
     int err = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
+    if (!SaveFileAtomic(path, data.data(), data.size(), faults, &err))
         return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(err));
-    }
     return true;
 }

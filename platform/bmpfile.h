@@ -18,6 +18,8 @@
 
 #include "base/mybmp.h"
 
+class ISaveFaults;
+
 // Largest file BmpReadFile accepts; a 24-bit picture at the largest side
 // allowed by the pixel limit below stays well under it.
 inline constexpr size_t BMP_MAX_FILE_SIZE = size_t{512} << 20;
@@ -32,9 +34,10 @@ bool BmpReadFile(const std::string& path, TMyBmp& out, std::string* error);
 
 // False for an empty bitmap or one that is neither 24- nor 32-bit.
 bool BmpWriteMemory(const TMyBmp& b, std::vector<uint8_t>& out);
-// Writes next to the target first and renames it over the target, so a
-// failed write leaves any old file intact.
-bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error);
+// Saves through TSaveFile, so a failed write leaves any old file intact and
+// two saves to one path never share a temporary file. faults is for tests.
+bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error,
+                  ISaveFaults* faults = nullptr);
 
 // Reads a whole file of at most maxSize bytes (helper shared by the picture
 // readers). False with a message when it cannot be opened, is not a regular

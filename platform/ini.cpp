@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/savefile.h"
 
 namespace {
 
@@ -59,23 +59,6 @@ std::string OneLine(const std::string& value)
         if (c == '\r' || c == '\n')
             c = ' ';
     return v;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool ReadAll(int fd, std::size_t maxSize, std::string& data)
@@ -189,43 +172,11 @@ std::string IniSaveMemory(const TIniFile& ini)
     return text;
 }
 
-bool IniSave(TIniFile& ini, const std::string& path)
+bool IniSave(TIniFile& ini, const std::string& path, ISaveFaults* faults)
 {
     std::string text = IniSaveMemory(ini);
     ini.Lines.clear();
-
-    // Write through a symbolic link rather than replacing the link itself.
-    std::error_code ec;
-    std::filesystem::path target(path);
-    if (std::filesystem::is_symlink(target, ec)) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    std::string tmpl = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    // mkstemp makes the file private; keep the mode the settings file had.
-    struct stat st {};
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, text);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    // Make the rename itself durable; failing here loses nothing written.
-    std::string dir = target.parent_path().string();
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return SaveFileAtomic(path, text.data(), text.size(), faults);
 }
 
 TIniPos IniFind(const TIniFile& ini, const std::string& section, const std::string& sub,

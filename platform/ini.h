@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class ISaveFaults;
+
 struct TIniFile {
     std::vector<std::string> Lines; // UTF-8, without line ends
 };
@@ -36,11 +38,12 @@ bool IniLoad(TIniFile& ini, const std::string& path);
 
 // The list as file text: every line followed by CR LF.
 std::string IniSaveMemory(const TIniFile& ini);
-// Writes the list to the file and empties it. The text goes to a temporary
-// file in the same folder, is flushed to disk and then renamed over the
-// target, so a crash leaves either the old file or the new one. False when
-// any step fails; then no temporary file is left and the target is untouched.
-bool IniSave(TIniFile& ini, const std::string& path);
+// Writes the list to the file and empties it, through TSaveFile: a crash
+// leaves either the old file or the new one. False when any step fails; no
+// temporary file is left then, and the target is untouched unless only the
+// folder's sync after the rename failed (it holds the new text then). faults
+// is for tests.
+bool IniSave(TIniFile& ini, const std::string& path, ISaveFaults* faults = nullptr);
 
 // Finds the section, the subsection below it and, when key is not empty, the
 // key line below the subsection. Lines match by their trimmed start.

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include "platform/bmpfile.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -177,5 +178,29 @@ bool BmpLoadPngResource(TMyBmp& b, const std::string& resourceDir, int id, std::
     std::string why;
     if (!BmpLoadPng(b, data.data(), data.size(), &why))
         return Fail(error, path + ": " + why);
+    return true;
+}
+
+bool PngWriteRgbFile(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb,
+                     std::string* error, ISaveFaults* faults)
+{
+    if (w <= 0 || h <= 0 || rgb.size() < size_t(w) * size_t(h) * 3)
+        return Fail(error, path + ": no picture to write");
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    TSaveFile file(path, faults);
+    std::FILE* out = file.Open() ? file.Stream() : nullptr;
+    if (!out)
+        return Fail(error, path + ": " + std::strerror(file.Error()));
+    if (!png_image_write_to_stdio(&image, out, 0, rgb.data(), w * 3, nullptr)) {
+        file.Discard();
+        return Fail(error, path + ": " + image.message);
+    }
+    if (!file.Commit())
+        return Fail(error, path + ": " + std::strerror(file.Error()));
     return true;
 }

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/mybmp.h"
+
+class ISaveFaults;
 
 // Decodes a PNG held in memory. Palette and grey pictures become colour,
 // 16-bit channels 8-bit; a picture with an alpha channel or a transparency
@@ -18,3 +21,9 @@ bool BmpLoadPng(TMyBmp& b, const uint8_t* data, size_t size, std::string* error)
 // cleared first, so on failure it is empty.
 bool BmpLoadPngResource(TMyBmp& b, const std::string& resourceDir, int id,
                         std::string* error = nullptr);
+
+// Writes 8-bit RGB rows (top row first, w * 3 bytes each) as a PNG file
+// through TSaveFile, so an old file stays whole until the new one is. False
+// with a message naming path on failure. faults is for tests.
+bool PngWriteRgbFile(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb,
+                     std::string* error, ISaveFaults* faults = nullptr);

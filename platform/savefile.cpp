@@ -70,6 +70,30 @@ std::string ResolveLink(const std::string& path)
     return ec ? path : resolved.string();
 }
 
+// Renames from to to unless something is there already; atomically where
+// the file system allows: RENAME_NOREPLACE, else a hard link (which refuses
+// a taken name too), else, without links (FAT), a check just before the
+// rename, the best such a file system offers.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace
 
 TSaveFile::TSaveFile(std::string target, ISaveFaults* faults)
@@ -245,6 +269,16 @@ std::FILE* TSaveFile::Stream()
 
 bool TSaveFile::Commit()
 {
+    return Finish(true);
+}
+
+bool TSaveFile::CommitNew()
+{
+    return Finish(false);
+}
+
+bool TSaveFile::Finish(bool replace)
+{
     if (Failed())
         return false;
     if (fd_ < 0)
@@ -267,7 +301,9 @@ bool TSaveFile::Commit()
         return Fail(errno);
     if (!Allowed(TSaveStep::Rename))
         return Fail(EIO);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    const bool renamed =
+        replace ? ::rename(temp_.c_str(), target_.c_str()) == 0 : RenameNoReplace(temp_, target_);
+    if (!renamed)
         return Fail(errno);
     temp_.clear();
     replaced_ = true;

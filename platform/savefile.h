@@ -70,6 +70,10 @@ class TSaveFile {
     // new content is already in place (Replaced() is true) but may not
     // survive a crash; the caller should still report the failure.
     bool Commit();
+    // Commit for a file that must not replace anything: when the target
+    // exists, even if it appeared only after Open, the save fails with
+    // EEXIST and the target keeps what it holds.
+    bool CommitNew();
     // Gives the save up: the temporary file goes, the target stays as it was.
     void Discard();
 
@@ -86,6 +90,7 @@ class TSaveFile {
   private:
     bool Allowed(TSaveStep step);
     bool Fail(int err);
+    bool Finish(bool replace);
     bool FlushStream();
     bool WriteRaw(int64_t offset, const uint8_t* data, size_t n);
     void RemoveTemp();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "platform/canvas.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -21,13 +21,13 @@ namespace {
 
 class TBusy {
   public:
-    explicit TBusy(TGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
+    explicit TBusy(TPlayGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
     ~TBusy() { g_.bBusy = was_; }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;
 
   private:
-    TGame& g_;
+    TPlayGame& g_;
     bool was_;
 };
 
@@ -49,23 +49,23 @@ bool IsTextureNo(int32_t value)
 
 // Only the texture the field holds can be shown; any other is as good as
 // missing until the texture loader brings it.
-bool TextureLoadable(const TGame& g, int32_t value)
+bool TextureLoadable(const TPlayGame& g, int32_t value)
 {
     return g.Field.textureNum == value && g.Field.texture.bits;
 }
 
-TILE_P& Piece(TGame& g, int32_t i)
+TILE_P& Piece(TPlayGame& g, int32_t i)
 {
     return g.Pieces[static_cast<size_t>(i)];
 }
 
-std::string MainText(const TGame& g, const char* key)
+std::string MainText(const TPlayGame& g, const char* key)
 {
     return LangText(g.Lang, LS_MAIN_FORM, key);
 }
 
 // A Jig's pieces take the lowest stacking rank; every Jig below moves up.
-void MoveJigToBottom(TGame& g, int32_t group)
+void MoveJigToBottom(TPlayGame& g, int32_t group)
 {
     const int32_t n = PieceCount(g);
     for (int32_t i = 0; i < n; ++i) {
@@ -79,7 +79,7 @@ void MoveJigToBottom(TGame& g, int32_t group)
 }
 
 // The runs of equal groups of the ascending order: [start, end) pairs.
-std::vector<std::pair<int32_t, int32_t>> JigRuns(TGame& g)
+std::vector<std::pair<int32_t, int32_t>> JigRuns(TPlayGame& g)
 {
     SortPieces(g, false);
     const int32_t n = PieceCount(g);
@@ -95,19 +95,19 @@ std::vector<std::pair<int32_t, int32_t>> JigRuns(TGame& g)
     return runs;
 }
 
-void ClearSelection(TGame& g)
+void ClearSelection(TPlayGame& g)
 {
     if (g.Field.hasSelection)
         DeselectAll(g);
 }
 
-void ShowWindowState(TGame& g, int32_t item, int32_t button, bool on)
+void ShowWindowState(TPlayGame& g, int32_t item, int32_t button, bool on)
 {
     MenuSetChecked(g, item, on);
     ToolbarSetPressed(g, button, on);
 }
 
-void PickBackground(TGame& g, bool all)
+void PickBackground(TPlayGame& g, bool all)
 {
     TField& f = g.Field;
     ClearSelection(g);
@@ -130,7 +130,7 @@ void PickBackground(TGame& g, bool all)
     f.redrawMode = REDRAW_ALL;
 }
 
-void FinishCommand(TGame& g)
+void FinishCommand(TPlayGame& g)
 {
     g.Field.redrawMode = REDRAW_ALL;
     RedrawDrag(g);
@@ -162,7 +162,7 @@ int64_t ScaledShift(int64_t lo, int64_t hi, int32_t oldSize, int32_t newSize)
 
 } // namespace
 
-bool RunFieldCommand(TGame& g, int32_t item)
+bool RunFieldCommand(TPlayGame& g, int32_t item)
 {
     TField& f = g.Field;
     if (item == MI_Min) {
@@ -225,7 +225,7 @@ bool RunFieldCommand(TGame& g, int32_t item)
     return true;
 }
 
-void RunCommand(TGame& g, int32_t item)
+void RunCommand(TPlayGame& g, int32_t item)
 {
     if (item < 0 || item >= MI_COUNT || !g.Menu.items[item].enabled)
         return;
@@ -238,7 +238,7 @@ void RunCommand(TGame& g, int32_t item)
         g.FrontEnd->MenuCommand(item);
 }
 
-void Arrange(TGame& g)
+void Arrange(TPlayGame& g)
 {
     TField& f = g.Field;
     if (!f.hasSelection)
@@ -294,7 +294,7 @@ void Arrange(TGame& g)
     MarkModified(g);
 }
 
-void Gather(TGame& g)
+void Gather(TPlayGame& g)
 {
     TField& f = g.Field;
     if (ShowMsg(g, MainText(g, "Q_Gather"), MSG_YESNO | MSG_ICONQUESTION) != ANSWER_YES)
@@ -330,7 +330,7 @@ void Gather(TGame& g)
     KeepJigsOnField(g, MW_SIDE0, true);
 }
 
-void WeightCommand(TGame& g)
+void WeightCommand(TPlayGame& g)
 {
     TField& f = g.Field;
     TWeightState& wt = f.weight;
@@ -358,7 +358,7 @@ void WeightCommand(TGame& g)
     RefreshWeightState(g);
 }
 
-void WeightDrop(TGame& g)
+void WeightDrop(TPlayGame& g)
 {
     TWeightState& wt = g.Field.weight;
     wt.weighted = HitPiece(g, wt.pointerX, wt.pointerY);
@@ -366,7 +366,7 @@ void WeightDrop(TGame& g)
     RefreshWeightState(g);
 }
 
-void WeightMoveTo(TGame& g, int32_t x, int32_t y)
+void WeightMoveTo(TPlayGame& g, int32_t x, int32_t y)
 {
     TField& f = g.Field;
     TWeightState& wt = f.weight;
@@ -387,7 +387,7 @@ void WeightMoveTo(TGame& g, int32_t x, int32_t y)
     }
 }
 
-void MoveWeightedToBottom(TGame& g)
+void MoveWeightedToBottom(TPlayGame& g)
 {
     const int32_t w = g.Field.weight.weighted;
     if (w < 0 || w >= PieceCount(g)) {
@@ -397,7 +397,7 @@ void MoveWeightedToBottom(TGame& g)
     MoveJigToBottom(g, Piece(g, w).group);
 }
 
-void RefreshWeightState(TGame& g)
+void RefreshWeightState(TPlayGame& g)
 {
     const bool on = g.Field.weight.weighted >= 0;
     MenuSetChecked(g, MI_GameWeight, on && g.Files.bJigLoaded);
@@ -406,7 +406,7 @@ void RefreshWeightState(TGame& g)
     MoveWeightedToBottom(g);
 }
 
-void GlassToggle(TGame& g)
+void GlassToggle(TPlayGame& g)
 {
     TMyWin& w = g.Field.glass.win;
     if (w.visible) {
@@ -420,7 +420,7 @@ void GlassToggle(TGame& g)
     ShowWindowState(g, MI_GameGlass, BI_Glass, w.visible);
 }
 
-void GlassLayout(TGame& g)
+void GlassLayout(TPlayGame& g)
 {
     GLASS_P& glass = g.Field.glass;
     const TMyRect& c = glass.win.client;
@@ -440,7 +440,7 @@ void GlassLayout(TGame& g)
     canvas.Arc(0, 0, w, h, 225.0, 180.0, LENS_DARK);
 }
 
-void GlassSetZoom(TGame& g, int32_t zoom)
+void GlassSetZoom(TPlayGame& g, int32_t zoom)
 {
     GLASS_P& glass = g.Field.glass;
     glass.zoom = zoom == 3 ? 3 : 2;
@@ -450,7 +450,7 @@ void GlassSetZoom(TGame& g, int32_t zoom)
     GlassLayout(g);
 }
 
-void DrawGlass(TGame& g)
+void DrawGlass(TPlayGame& g)
 {
     TField& f = g.Field;
     GLASS_P& glass = f.glass;
@@ -508,7 +508,7 @@ void DrawGlass(TGame& g)
     BmpKeyBlt(f.view, w.client.Left, w.client.Top, W, H, buf, 0, 0, W, H, f.fieldRect, MAGENTA);
 }
 
-void DrawWeight(TGame& g)
+void DrawWeight(TPlayGame& g)
 {
     TField& f = g.Field;
     const TWeightState& wt = f.weight;
@@ -519,7 +519,7 @@ void DrawWeight(TGame& g)
     BmpBlendBlt(f.view, wt.drawX, wt.drawY, w, h, wt.picture, 0, 0, w, h, f.fieldRect);
 }
 
-void PocketsTile(TGame& g)
+void PocketsTile(TPlayGame& g)
 {
     TField& f = g.Field;
     int32_t j = 0;
@@ -544,7 +544,7 @@ void PocketsTile(TGame& g)
     }
 }
 
-void PocketsCascade(TGame& g)
+void PocketsCascade(TPlayGame& g)
 {
     TField& f = g.Field;
     int32_t j = 0;
@@ -571,7 +571,7 @@ void PocketsCascade(TGame& g)
     }
 }
 
-void ThumbToggle(TGame& g)
+void ThumbToggle(TPlayGame& g)
 {
     TMyWin& w = g.Field.win[MW_THUMB];
     if (w.visible) {
@@ -584,7 +584,7 @@ void ThumbToggle(TGame& g)
     ShowWindowState(g, MI_GameThumb, BI_Thumb, w.visible);
 }
 
-void SetWindowBackground(TGame& g, int32_t window, int32_t value)
+void SetWindowBackground(TPlayGame& g, int32_t window, int32_t value)
 {
     if (IsTextureNo(value) && !TextureLoadable(g, value))
         value = DEFAULT_BKG;
@@ -601,7 +601,7 @@ void SetWindowBackground(TGame& g, int32_t window, int32_t value)
     g.Field.redrawMode = REDRAW_ALL;
 }
 
-void NormaliseBackgrounds(TGame& g)
+void NormaliseBackgrounds(TPlayGame& g)
 {
     int32_t winner = 0;
     for (int32_t ref = MW_SIDE0; ref <= MW_POCKET3 && winner == 0; ++ref)
@@ -616,7 +616,7 @@ void NormaliseBackgrounds(TGame& g)
     }
 }
 
-void FullScreenToggle(TGame& g)
+void FullScreenToggle(TPlayGame& g)
 {
     g.bFullScreen = !g.bFullScreen;
     MenuSetChecked(g, MI_FullScreen, g.bFullScreen);
@@ -629,7 +629,7 @@ void FullScreenToggle(TGame& g)
     }
 }
 
-void FullScreenApply(TGame& g, int32_t oldW, int32_t oldH, int32_t newW, int32_t newH)
+void FullScreenApply(TPlayGame& g, int32_t oldW, int32_t oldH, int32_t newW, int32_t newH)
 {
     FieldResize(g, newW, newH);
     if (!g.Files.bJigLoaded)

@@ -4,35 +4,35 @@
 
 #include <cstdint>
 
-struct TGame;
+struct TPlayGame;
 
 // Runs a menu command of the field (MI_Game*, MI_Pockets*, MI_FullScreen);
 // false when the id is not one of them.
-bool RunFieldCommand(TGame& g, int32_t item);
+bool RunFieldCommand(TPlayGame& g, int32_t item);
 // Runs any menu command: the field's here, the rest through the front end's
 // MenuCommand. Disabled items run nothing.
-void RunCommand(TGame& g, int32_t item);
+void RunCommand(TPlayGame& g, int32_t item);
 
-void Arrange(TGame& g);
-void Gather(TGame& g);
-void WeightCommand(TGame& g);
-void WeightDrop(TGame& g);
-void WeightMoveTo(TGame& g, int32_t x, int32_t y);
-void MoveWeightedToBottom(TGame& g);
-void RefreshWeightState(TGame& g);
-void GlassToggle(TGame& g);
-void GlassLayout(TGame& g); // lens mask and radii after the glass was laid out
-void GlassSetZoom(TGame& g, int32_t zoom);
-void DrawGlass(TGame& g);
-void DrawWeight(TGame& g);
-void PocketsTile(TGame& g);
-void PocketsCascade(TGame& g);
-void ThumbToggle(TGame& g);
+void Arrange(TPlayGame& g);
+void Gather(TPlayGame& g);
+void WeightCommand(TPlayGame& g);
+void WeightDrop(TPlayGame& g);
+void WeightMoveTo(TPlayGame& g, int32_t x, int32_t y);
+void MoveWeightedToBottom(TPlayGame& g);
+void RefreshWeightState(TPlayGame& g);
+void GlassToggle(TPlayGame& g);
+void GlassLayout(TPlayGame& g); // lens mask and radii after the glass was laid out
+void GlassSetZoom(TPlayGame& g, int32_t zoom);
+void DrawGlass(TPlayGame& g);
+void DrawWeight(TPlayGame& g);
+void PocketsTile(TPlayGame& g);
+void PocketsCascade(TPlayGame& g);
+void ThumbToggle(TPlayGame& g);
 // Backgrounds: one window (0..5) or all (-1); a texture number that cannot
 // be loaded becomes the fallback grey.
-void SetWindowBackground(TGame& g, int32_t window, int32_t value);
-void NormaliseBackgrounds(TGame& g);
+void SetWindowBackground(TPlayGame& g, int32_t window, int32_t value);
+void NormaliseBackgrounds(TPlayGame& g);
 // Full screen as state: the front end resizes the window, then calls
 // FullScreenApply with the old and new field sizes.
-void FullScreenToggle(TGame& g);
-void FullScreenApply(TGame& g, int32_t oldW, int32_t oldH, int32_t newW, int32_t newH);
+void FullScreenToggle(TPlayGame& g);
+void FullScreenApply(TPlayGame& g, int32_t oldW, int32_t oldH, int32_t newW, int32_t newH);

@@ -4,7 +4,6 @@
 #include "play/draw.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -14,7 +13,7 @@
 #define VELOR_X86_DRAW_VECTORS 0
 #endif
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "cutting/looks.h"
 #include "play/commands.h"
 #include "play/field.h"
@@ -67,6 +66,7 @@ struct TPieceLook {
     // 0..256.
     uint32_t wood[8] = {};
     uint32_t shade[8] = {};
+    TBmpLoops loops = TBmpLoops::Fastest;
 };
 
 // One clipped transfer: destination and source rows at the area's top-left.
@@ -369,14 +369,12 @@ __attribute__((target("avx2"))) void PieceRowsAvx2(const TPieceRun& r, const TPi
 
 #endif
 
-std::atomic<bool> useVectors{true};
-
 template <bool Emboss, bool Selected, int Wood>
 void PieceRows(const TPieceRun& r, const TPieceLook& look)
 {
     const bool field = r.dstBpp == 3 && r.picBpp == 3 && r.maskBpp == 3;
 #if VELOR_X86_DRAW_VECTORS
-    if (field && useVectors.load(std::memory_order_relaxed) && CpuHasAvx2()) {
+    if (field && look.loops == TBmpLoops::Fastest && CpuHasAvx2()) {
         PieceRowsAvx2<Emboss, Selected, Wood>(r, look);
         return;
     }
@@ -534,7 +532,7 @@ bool IsMoving(const TILE_P& t, const TSceneFilter& f)
     return t.selected || (f.hasDragged && t.group == f.draggedGroup);
 }
 
-TSceneFilter MakeFilter(const TGame& g)
+TSceneFilter MakeFilter(const TPlayGame& g)
 {
     TSceneFilter f;
     const int32_t d = g.Field.dragged;
@@ -545,18 +543,18 @@ TSceneFilter MakeFilter(const TGame& g)
     return f;
 }
 
-int32_t OrderCount(const TGame& g)
+int32_t OrderCount(const TPlayGame& g)
 {
     return static_cast<int32_t>(std::min(static_cast<size_t>(PieceCount(g)), g.Order.size()));
 }
 
-bool PlanPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index,
+bool PlanPiece(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index,
                TPiecePlan& plan);
 
 // Pieces of one window in drawing order; kind 1 leaves the moving ones out,
 // kind 2 draws only them. Each piece is planned one step ahead so that its
 // memory is on its way while the one before is drawn.
-void DrawPiecesOf(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t kind,
+void DrawPiecesOf(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t kind,
                   const TSceneFilter& filter)
 {
     const int32_t n = OrderCount(g);
@@ -590,7 +588,7 @@ void DrawPiecesOf(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w
     }
 }
 
-void TintBand(TGame& g, TMyBmp& target, const TMyRect& clip)
+void TintBand(TPlayGame& g, TMyBmp& target, const TMyRect& clip)
 {
     const TField& f = g.Field;
     if (f.dragState != DRAG_BAND || f.current < 0 || f.current >= WIN_COUNT || !IsColour(target))
@@ -645,7 +643,7 @@ void DrawTexture(TMyBmp& target, const TMyRect& area, const TMyBmp& texture, int
 namespace {
 
 // Everything DrawPiece does before touching pixels.
-bool PlanPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index,
+bool PlanPiece(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index,
                TPiecePlan& plan)
 {
     plan.count = 0;
@@ -662,6 +660,7 @@ bool PlanPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, i
 
     TPieceLook& look = plan.look;
     look.code = t.regionCode;
+    look.loops = g.Field.drawLoops;
     const TMyBmp& layer = g.WoodBmp[rot];
     const int32_t len = g.Opt.WoodLen;
     if (g.Opt.WoodStyle != 0 && len > 0 && len <= 7 && t.woodSlot >= 0 &&
@@ -718,7 +717,7 @@ bool PlanPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, i
 
 } // namespace
 
-void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index)
+void DrawPiece(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index)
 {
     TPiecePlan plan;
     if (PlanPiece(g, target, clip, w, index, plan))
@@ -756,7 +755,7 @@ void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, cons
     }
 }
 
-void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w)
+void DrawWindow(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w)
 {
     if (!IsColour(target))
         return;
@@ -828,7 +827,7 @@ void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w)
             DrawWinButton(target, buttonSkin, clip, btn);
 }
 
-void DrawArea(TGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind)
+void DrawArea(TPlayGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind)
 {
     TField& f = g.Field;
     if (!IsColour(target) || RectIsEmpty(clip))
@@ -884,7 +883,7 @@ void DrawArea(TGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind)
     }
 }
 
-void Redraw(TGame& g)
+void Redraw(TPlayGame& g)
 {
     TField& f = g.Field;
     TMyRect shown;
@@ -929,7 +928,7 @@ void Redraw(TGame& g)
     }
 }
 
-void PrepareDrag(TGame& g, int32_t what)
+void PrepareDrag(TPlayGame& g, int32_t what)
 {
     TField& f = g.Field;
     int32_t still, moving;
@@ -959,7 +958,7 @@ void PrepareDrag(TGame& g, int32_t what)
         DrawArea(g, f.view, f.fieldRect, moving);
 }
 
-bool PrepareLift(TGame& g)
+bool PrepareLift(TPlayGame& g)
 {
     TField& f = g.Field;
     const bool fromScene = f.liftFromScene && f.viewIsScene;
@@ -984,7 +983,7 @@ bool PrepareLift(TGame& g)
     return true;
 }
 
-TMyRect MovingBounds(TGame& g)
+TMyRect MovingBounds(TPlayGame& g)
 {
     TMyRect out;
     const TSceneFilter filter = MakeFilter(g);
@@ -1014,7 +1013,7 @@ TMyRect MovingBounds(TGame& g)
     return clipped;
 }
 
-void RedrawDrag(TGame& g)
+void RedrawDrag(TPlayGame& g)
 {
     if (g.Field.dragState == DRAG_PIECES)
         PrepareDrag(g, PREPARE_PIECES);
@@ -1022,18 +1021,13 @@ void RedrawDrag(TGame& g)
         PrepareDrag(g, PREPARE_STILL);
 }
 
-void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height)
+void ShowArea(TPlayGame& g, int32_t left, int32_t top, int32_t width, int32_t height)
 {
     if (g.FrontEnd && width > 0 && height > 0)
         g.FrontEnd->ShowArea(left, top, width, height);
 }
 
-void DrawUseVectorLoops(bool on)
-{
-    useVectors.store(on, std::memory_order_relaxed);
-}
-
-void RequestFullRedraw(TGame& g)
+void RequestFullRedraw(TPlayGame& g)
 {
     g.Field.redrawMode = REDRAW_ALL;
 }

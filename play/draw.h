@@ -7,7 +7,7 @@
 
 #include "base/mybmp.h"
 
-struct TGame;
+struct TPlayGame;
 struct TMyWin;
 struct TMyWinButton;
 
@@ -31,26 +31,22 @@ enum : int32_t {
     PREPARE_BAND = 5,
 };
 
-void Redraw(TGame& g);
-void DrawArea(TGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind);
-void DrawWindow(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w);
+void Redraw(TPlayGame& g);
+void DrawArea(TPlayGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind);
+void DrawWindow(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w);
 void DrawWinButton(TMyBmp& target, const TMyBmp& skin, const TMyRect& clip, const TMyWinButton& b);
-void DrawPiece(TGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index);
-void PrepareDrag(TGame& g, int32_t what);
+void DrawPiece(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w, int32_t index);
+void PrepareDrag(TPlayGame& g, int32_t what);
 // Lifts the dragged Jig (no selection) for a drag when the view shows the
 // whole scene and the press changed nothing else: the back buffer becomes the
 // view with the still scene redrawn where the Jig lies, and only that part
 // is shown. False, with nothing done, when the full PrepareDrag is needed.
-bool PrepareLift(TGame& g);
+bool PrepareLift(TPlayGame& g);
 // Where the dragged Jig (and the selection moving with it) is drawn, on the
 // field, within its window; empty when nothing is dragged.
-TMyRect MovingBounds(TGame& g);
-void RedrawDrag(TGame& g);
+TMyRect MovingBounds(TPlayGame& g);
+void RedrawDrag(TPlayGame& g);
 // Marks a field area for repainting on screen (through the front end).
-void ShowArea(TGame& g, int32_t left, int32_t top, int32_t width, int32_t height);
+void ShowArea(TPlayGame& g, int32_t left, int32_t top, int32_t width, int32_t height);
 // Requests a redraw of the whole field at the next Redraw.
-void RequestFullRedraw(TGame& g);
-
-// Pieces are drawn with the processor's vector instructions when it has
-// them; off selects the portable loops (the tests compare both).
-void DrawUseVectorLoops(bool on);
+void RequestFullRedraw(TPlayGame& g);

@@ -1,6 +1,7 @@
 // The play field's state: the view and back buffer, the window set, the
 // glass, the weight, the join star and the interaction under way. One
-// TField lives in TGame; the functions that work on it take the TGame.
+// TField lives in the play context (play/playgame.h); the functions that
+// work on it take that context.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "base/mybmp.h"
 #include "play/win.h"
 
-struct TGame;
+struct TPlayGame;
 
 // Redraw modes.
 enum : uint8_t {
@@ -88,6 +89,9 @@ struct TField {
     TMyBmp backBuffer;
     TMyRect fieldRect; // (0, 0) to the field size
     uint8_t redrawMode = REDRAW_NONE;
+    // The pieces' loops: the processor's vector instructions or the portable
+    // ones, which the tests compare them with.
+    TBmpLoops drawLoops = TBmpLoops::Fastest;
     // The view shows the scene exactly as a full redraw would: no overlay,
     // band or lifted pieces on it. A press can then lift a Jig by redrawing
     // only where it lies.
@@ -137,25 +141,25 @@ struct TField {
 // The field's bitmaps at the screen size and the field rectangle; loads the
 // skins from g.Files.sExeDir + "resources/" once. False when memory or a
 // skin is missing.
-bool FieldSetup(TGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, int32_t fieldH);
+bool FieldSetup(TPlayGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, int32_t fieldH);
 // Only the field size changes (window resize); bitmaps stay.
-void FieldResize(TGame& g, int32_t fieldW, int32_t fieldH);
-int32_t FieldW(const TGame& g);
-int32_t FieldH(const TGame& g);
+void FieldResize(TPlayGame& g, int32_t fieldW, int32_t fieldH);
+int32_t FieldW(const TPlayGame& g);
+int32_t FieldH(const TPlayGame& g);
 
 // The drawing order: refilled in piece order, then sorted by group with the
 // exchange sort whose order among equal groups is part of the behaviour.
-void SortPieces(TGame& g, bool descending);
+void SortPieces(TPlayGame& g, bool descending);
 // The plain procedure, for tests and benchmarks.
 void SortPiecesPlain(std::vector<ORDER_P>& order, const std::vector<TILE_P>& pieces, int32_t count,
                      bool descending);
-int32_t CountJigs(TGame& g, int32_t windowId);
+int32_t CountJigs(TPlayGame& g, int32_t windowId);
 // Pieces in play (the frame piece included).
-int32_t PieceCount(const TGame& g);
+int32_t PieceCount(const TPlayGame& g);
 // The frame piece's index when the jigsaw has a border, else -1.
-int32_t FramePiece(const TGame& g);
+int32_t FramePiece(const TPlayGame& g);
 
 // Sides and thumbnail sized for a picture of w x h, and the thumbnail picture.
-void SetSideSize(TGame& g, int32_t w, int32_t h);
-void SetThumbSize(TGame& g, int32_t w, int32_t h);
-void RenderThumb(TGame& g);
+void SetSideSize(TPlayGame& g, int32_t w, int32_t h);
+void SetThumbSize(TPlayGame& g, int32_t w, int32_t h);
+void RenderThumb(TPlayGame& g);

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "platform/png.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -33,17 +33,17 @@ bool LoadStar(TMyBmp& sprite, const std::string& dir)
 
 } // namespace
 
-int32_t FieldW(const TGame& g)
+int32_t FieldW(const TPlayGame& g)
 {
     return g.Field.fieldRect.Width;
 }
 
-int32_t FieldH(const TGame& g)
+int32_t FieldH(const TPlayGame& g)
 {
     return g.Field.fieldRect.Height;
 }
 
-bool FieldSetup(TGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, int32_t fieldH)
+bool FieldSetup(TPlayGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, int32_t fieldH)
 {
     TField& f = g.Field;
     const std::string dir = g.Files.sExeDir + "resources/";
@@ -79,7 +79,7 @@ bool FieldSetup(TGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, int3
     return ok;
 }
 
-void FieldResize(TGame& g, int32_t fieldW, int32_t fieldH)
+void FieldResize(TPlayGame& g, int32_t fieldW, int32_t fieldH)
 {
     TField& f = g.Field;
     // The field never reaches past the screen-sized bitmaps.
@@ -94,7 +94,7 @@ void FieldResize(TGame& g, int32_t fieldW, int32_t fieldH)
     f.redrawMode = REDRAW_ALL;
 }
 
-void SetSideSize(TGame& g, int32_t w, int32_t h)
+void SetSideSize(TPlayGame& g, int32_t w, int32_t h)
 {
     TField& f = g.Field;
     f.SideW = std::max(FieldW(g), w);
@@ -109,7 +109,7 @@ void SetSideSize(TGame& g, int32_t w, int32_t h)
     }
 }
 
-void SetThumbSize(TGame& g, int32_t w, int32_t h)
+void SetThumbSize(TPlayGame& g, int32_t w, int32_t h)
 {
     TMyWin& t = g.Field.win[MW_THUMB];
     const int32_t tw = std::max(w / 2, 1);
@@ -129,7 +129,7 @@ void SetThumbSize(TGame& g, int32_t w, int32_t h)
     BmpCreate24(g.ThumbBmp, tw, th);
 }
 
-void RenderThumb(TGame& g)
+void RenderThumb(TPlayGame& g)
 {
     if (g.PicBmp[0].width == 0 || g.ThumbBmp.width == 0)
         return;

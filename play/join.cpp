@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "cutting/looks.h"
 #include "play/commands.h"
 #include "play/draw.h"
@@ -36,7 +36,7 @@ int64_t DivRoundEven(int64_t num, int64_t den)
     return q;
 }
 
-TILE_P& Piece(TGame& g, int32_t i)
+TILE_P& Piece(TPlayGame& g, int32_t i)
 {
     return g.Pieces[static_cast<size_t>(i)];
 }
@@ -77,7 +77,7 @@ void ExpectedOffset(const TILE_P& r, const TILE_P& p, int32_t rotation, int64_t&
 
 // One partner for piece r of Jig a, or -1; the correction that puts r in
 // place against it.
-int32_t FindPartner(TGame& g, int32_t r, int32_t a, int32_t rotation, int32_t cur, int64_t tol,
+int32_t FindPartner(TPlayGame& g, int32_t r, int32_t a, int32_t rotation, int32_t cur, int64_t tol,
                     int64_t& cx, int64_t& cy)
 {
     const int32_t n = PieceCount(g);
@@ -121,7 +121,7 @@ int32_t FindPartner(TGame& g, int32_t r, int32_t a, int32_t rotation, int32_t cu
 
 // Merges Jig t into Jig a: the Jig with the frame never moves, otherwise
 // the smaller one moves (the dragged one on equal counts).
-void Merge(TGame& g, int32_t a, int32_t t, int64_t cx, int64_t cy)
+void Merge(TPlayGame& g, int32_t a, int32_t t, int64_t cx, int64_t cy)
 {
     const int32_t n = PieceCount(g);
     const int32_t frame = FramePiece(g);
@@ -168,7 +168,7 @@ void Merge(TGame& g, int32_t a, int32_t t, int64_t cx, int64_t cy)
 
 // The star sits at the joint: on the picture's edge for a join with the
 // frame, else midway between the two pieces' centres.
-void StarPoint(TGame& g, int32_t p, int32_t q, int32_t& sx, int32_t& sy)
+void StarPoint(TPlayGame& g, int32_t p, int32_t q, int32_t& sx, int32_t& sy)
 {
     const int32_t frame = FramePiece(g);
     const JIG_P& jp = g.CurJigP;
@@ -194,7 +194,7 @@ void StarPoint(TGame& g, int32_t p, int32_t q, int32_t& sx, int32_t& sy)
     sy = static_cast<int32_t>((int64_t{a.y} + a.curH / 2 + b.y + b.curH / 2) / 2);
 }
 
-void ShowStar(TGame& g, int32_t cur, int32_t p, int32_t q)
+void ShowStar(TPlayGame& g, int32_t cur, int32_t p, int32_t q)
 {
     TField& f = g.Field;
     int32_t sx, sy;
@@ -223,13 +223,13 @@ void ShowStar(TGame& g, int32_t cur, int32_t p, int32_t q)
 
 } // namespace
 
-int32_t JoinTolerance(const TGame& g)
+int32_t JoinTolerance(const TPlayGame& g)
 {
     const int64_t v = int64_t{g.CurJigP.StuckS} * g.Opt.iStuckKoef;
     return static_cast<int32_t>(DivRoundEven(v, 10));
 }
 
-void JoinDropped(TGame& g)
+void JoinDropped(TPlayGame& g)
 {
     TField& f = g.Field;
     const int32_t n = PieceCount(g);
@@ -271,7 +271,7 @@ void JoinDropped(TGame& g)
     MarkModified(g);
 }
 
-void SeamUpdate(TGame& g, int32_t piece, int32_t /*group*/, int32_t otherGroup)
+void SeamUpdate(TPlayGame& g, int32_t piece, int32_t /*group*/, int32_t otherGroup)
 {
     const int32_t n = PieceCount(g);
     if (g.Opt.WoodLen <= 0 || piece < 0 || piece >= n)
@@ -289,10 +289,10 @@ void SeamUpdate(TGame& g, int32_t piece, int32_t /*group*/, int32_t otherGroup)
     const int32_t last = g.CurJigP.Rotate ? 3 : 0;
     for (int32_t r = 0; r <= last; ++r)
         if (g.WoodBmp[r].bits)
-            WoodClearSeams(g, g.WoodBmp[r], r, piece, partners, count);
+            WoodClearSeams(MakeCutJob(g), g.WoodBmp[r], r, piece, partners, count);
 }
 
-void CheckFinish(TGame& g)
+void CheckFinish(TPlayGame& g)
 {
     if (g.bSolved)
         return;
@@ -331,7 +331,7 @@ void CheckFinish(TGame& g)
         g.FrontEnd->MenuCommand(MI_FileSaveImage);
 }
 
-bool SolvedFigures(TGame& g, int32_t& unsolved, int32_t& percent)
+bool SolvedFigures(TPlayGame& g, int32_t& unsolved, int32_t& percent)
 {
     const int32_t n = PieceCount(g);
     if (!g.Files.bJigLoaded || n <= 0) {
@@ -351,7 +351,7 @@ bool SolvedFigures(TGame& g, int32_t& unsolved, int32_t& percent)
     return true;
 }
 
-void DrawStar(TGame& g)
+void DrawStar(TPlayGame& g)
 {
     TField& f = g.Field;
     const TStarState& star = f.star;

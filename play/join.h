@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-struct TGame;
+struct TPlayGame;
 
 // Snap distance of the current jigsaw with the player's option.
-int32_t JoinTolerance(const TGame& g);
+int32_t JoinTolerance(const TPlayGame& g);
 // After a drop of the dragged Jig in the current window.
-void JoinDropped(TGame& g);
-void SeamUpdate(TGame& g, int32_t piece, int32_t group, int32_t otherGroup);
-void CheckFinish(TGame& g);
+void JoinDropped(TPlayGame& g);
+void SeamUpdate(TPlayGame& g, int32_t piece, int32_t group, int32_t otherGroup);
+void CheckFinish(TPlayGame& g);
 // Unsolved count and percent for the info dialog; false (-1, -1) without a
 // jigsaw.
-bool SolvedFigures(TGame& g, int32_t& unsolved, int32_t& percent);
-void DrawStar(TGame& g);
+bool SolvedFigures(TPlayGame& g, int32_t& unsolved, int32_t& percent);
+void DrawStar(TPlayGame& g);

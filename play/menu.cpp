@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "play/win.h"
 
 namespace {
@@ -107,20 +107,20 @@ bool ValidButton(int32_t button)
     return button >= 0 && button < TOOLBAR_BUTTONS;
 }
 
-void Changed(TGame& g)
+void Changed(TPlayGame& g)
 {
     if (g.FrontEnd)
         g.FrontEnd->UiChanged();
 }
 
-std::string MainText(const TGame& g, const std::string& key)
+std::string MainText(const TPlayGame& g, const std::string& key)
 {
     return LangText(g.Lang, "Main Form", key);
 }
 
 } // namespace
 
-void MenuInit(TGame& g)
+void MenuInit(TPlayGame& g)
 {
     for (int32_t i = 0; i < MI_COUNT; ++i) {
         const TItemDef& d = ITEM_DEFS[i];
@@ -150,7 +150,7 @@ void MenuInit(TGame& g)
     MenuApplyLanguage(g);
 }
 
-void MenuApplyLanguage(TGame& g)
+void MenuApplyLanguage(TPlayGame& g)
 {
     for (int32_t i = 0; i < MI_COUNT; ++i) {
         TMenuItem& m = g.Menu.items[i];
@@ -169,7 +169,7 @@ void MenuApplyLanguage(TGame& g)
     Changed(g);
 }
 
-int32_t MenuFindShortcut(const TGame& g, int32_t key, int32_t shift)
+int32_t MenuFindShortcut(const TPlayGame& g, int32_t key, int32_t shift)
 {
     shift &= SS_MODIFIERS;
     auto matches = [&](const TMenuItem& m) {
@@ -210,7 +210,7 @@ std::string ShortcutText(int32_t key, int32_t shift)
     return text;
 }
 
-void MenuSetEnabled(TGame& g, int32_t item, bool on)
+void MenuSetEnabled(TPlayGame& g, int32_t item, bool on)
 {
     if (ValidItem(item) && g.Menu.items[item].enabled != on) {
         g.Menu.items[item].enabled = on;
@@ -218,7 +218,7 @@ void MenuSetEnabled(TGame& g, int32_t item, bool on)
     }
 }
 
-void MenuSetChecked(TGame& g, int32_t item, bool on)
+void MenuSetChecked(TPlayGame& g, int32_t item, bool on)
 {
     if (ValidItem(item) && g.Menu.items[item].checked != on) {
         g.Menu.items[item].checked = on;
@@ -226,7 +226,7 @@ void MenuSetChecked(TGame& g, int32_t item, bool on)
     }
 }
 
-void MenuSetCaption(TGame& g, int32_t item, const std::string& caption)
+void MenuSetCaption(TPlayGame& g, int32_t item, const std::string& caption)
 {
     if (ValidItem(item) && g.Menu.items[item].caption != caption) {
         g.Menu.items[item].caption = caption;
@@ -234,7 +234,7 @@ void MenuSetCaption(TGame& g, int32_t item, const std::string& caption)
     }
 }
 
-void ToolbarSetEnabled(TGame& g, int32_t button, bool on)
+void ToolbarSetEnabled(TPlayGame& g, int32_t button, bool on)
 {
     if (ValidButton(button) && g.Menu.buttons[button].enabled != on) {
         g.Menu.buttons[button].enabled = on;
@@ -242,7 +242,7 @@ void ToolbarSetEnabled(TGame& g, int32_t button, bool on)
     }
 }
 
-void ToolbarSetPressed(TGame& g, int32_t button, bool on)
+void ToolbarSetPressed(TPlayGame& g, int32_t button, bool on)
 {
     if (ValidButton(button) && g.Menu.buttons[button].pressed != on) {
         g.Menu.buttons[button].pressed = on;
@@ -250,7 +250,7 @@ void ToolbarSetPressed(TGame& g, int32_t button, bool on)
     }
 }
 
-void ToolbarSetSkin(TGame& g, int32_t button, int32_t skinIndex)
+void ToolbarSetSkin(TPlayGame& g, int32_t button, int32_t skinIndex)
 {
     if (ValidButton(button) && g.Menu.buttons[button].skinIndex != skinIndex) {
         g.Menu.buttons[button].skinIndex = skinIndex;
@@ -258,7 +258,7 @@ void ToolbarSetSkin(TGame& g, int32_t button, int32_t skinIndex)
     }
 }
 
-void EnableFileCommands(TGame& g, bool on)
+void EnableFileCommands(TPlayGame& g, bool on)
 {
     EnableGameCommands(g, on && g.Files.bJigLoaded);
     MenuSetEnabled(g, MI_FileOpen, on);
@@ -273,7 +273,7 @@ void EnableFileCommands(TGame& g, bool on)
     MenuSetEnabled(g, MI_FileSaveImage, on && g.bSolved);
 }
 
-void EnableGameCommands(TGame& g, bool on)
+void EnableGameCommands(TPlayGame& g, bool on)
 {
     for (int32_t item : {MI_FileSave, MI_FileSaveAs, MI_Game, MI_Pockets})
         MenuSetEnabled(g, item, on);
@@ -290,7 +290,7 @@ void EnableGameCommands(TGame& g, bool on)
     }
 }
 
-void UpdateWindowCaptions(TGame& g)
+void UpdateWindowCaptions(TPlayGame& g)
 {
     const int32_t w = CurrentPlayWindow(g);
     std::string bkg, all;

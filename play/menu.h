@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-struct TGame;
+struct TPlayGame;
 
 // Menu items. The order is the menu's: a submenu's items follow it.
 enum TCmd : int32_t {
@@ -132,25 +132,25 @@ struct TMenuState {
 
 // Fills both tables with names, shortcuts, tags, skin columns and the
 // captions of the current language.
-void MenuInit(TGame& g);
+void MenuInit(TPlayGame& g);
 // Captions from the current language (also the state-dependent ones).
-void MenuApplyLanguage(TGame& g);
+void MenuApplyLanguage(TPlayGame& g);
 // The item whose shortcut equals key and shift (modifier bits only), looked
 // up as a key press does: top-level items first, then the items of each
 // enabled submenu. -1 when none.
-int32_t MenuFindShortcut(const TGame& g, int32_t key, int32_t shift);
+int32_t MenuFindShortcut(const TPlayGame& g, int32_t key, int32_t shift);
 // "O", "Shift+S", "F1", "Space"; empty without a shortcut.
 std::string ShortcutText(int32_t key, int32_t shift);
 
-void MenuSetEnabled(TGame& g, int32_t item, bool on);
-void MenuSetChecked(TGame& g, int32_t item, bool on);
-void MenuSetCaption(TGame& g, int32_t item, const std::string& caption);
-void ToolbarSetEnabled(TGame& g, int32_t button, bool on);
-void ToolbarSetPressed(TGame& g, int32_t button, bool on);
-void ToolbarSetSkin(TGame& g, int32_t button, int32_t skinIndex);
+void MenuSetEnabled(TPlayGame& g, int32_t item, bool on);
+void MenuSetChecked(TPlayGame& g, int32_t item, bool on);
+void MenuSetCaption(TPlayGame& g, int32_t item, const std::string& caption);
+void ToolbarSetEnabled(TPlayGame& g, int32_t button, bool on);
+void ToolbarSetPressed(TPlayGame& g, int32_t button, bool on);
+void ToolbarSetSkin(TPlayGame& g, int32_t button, int32_t skinIndex);
 
-void EnableFileCommands(TGame& g, bool on);
-void EnableGameCommands(TGame& g, bool on);
+void EnableFileCommands(TPlayGame& g, bool on);
+void EnableGameCommands(TPlayGame& g, bool on);
 // The captions of "Bkg for Cur Win" and "Select All" for the current play
 // window.
-void UpdateWindowCaptions(TGame& g);
+void UpdateWindowCaptions(TPlayGame& g);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "cutting/rotate.h"
 #include "play/commands.h"
 #include "play/draw.h"
@@ -23,13 +23,13 @@ namespace {
 // previous state, so nested handlers do not lower it early.
 class TBusy {
   public:
-    explicit TBusy(TGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
+    explicit TBusy(TPlayGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
     ~TBusy() { g_.bBusy = was_; }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;
 
   private:
-    TGame& g_;
+    TPlayGame& g_;
     bool was_;
 };
 
@@ -43,17 +43,17 @@ bool IsWinRef(int32_t ref)
     return (ref >= 0 && ref < WIN_COUNT) || ref == WIN_GLASS;
 }
 
-TILE_P& Piece(TGame& g, int32_t i)
+TILE_P& Piece(TPlayGame& g, int32_t i)
 {
     return g.Pieces[static_cast<size_t>(i)];
 }
 
-bool ValidPiece(const TGame& g, int32_t i)
+bool ValidPiece(const TPlayGame& g, int32_t i)
 {
     return i >= 0 && i < PieceCount(g);
 }
 
-void SetCursor(TGame& g, int32_t shape)
+void SetCursor(TPlayGame& g, int32_t shape)
 {
     if (g.Field.cursor == shape)
         return;
@@ -84,7 +84,7 @@ bool IsSizingCode(int32_t code)
 }
 
 // The group of the weighted Jig, or false when none is weighted.
-bool WeightedGroup(const TGame& g, int32_t& group)
+bool WeightedGroup(const TPlayGame& g, int32_t& group)
 {
     const int32_t w = g.Field.weight.weighted;
     if (!ValidPiece(g, w))
@@ -93,7 +93,7 @@ bool WeightedGroup(const TGame& g, int32_t& group)
     return true;
 }
 
-bool InWeightedJig(const TGame& g, int32_t i)
+bool InWeightedJig(const TPlayGame& g, int32_t i)
 {
     int32_t group;
     return WeightedGroup(g, group) && g.Pieces[static_cast<size_t>(i)].group == group;
@@ -166,7 +166,7 @@ int32_t PartAt(const TMyWin& w, bool isGlass, int32_t x, int32_t y, int32_t& but
 
 // The cut map of the piece's rotation holds its region code at content
 // offset (dx, dy) of its rectangle.
-bool PiecePixelHit(const TGame& g, const TILE_P& t, int32_t dx, int32_t dy)
+bool PiecePixelHit(const TPlayGame& g, const TILE_P& t, int32_t dx, int32_t dy)
 {
     if (t.rotation > 3)
         return false;
@@ -179,7 +179,7 @@ bool PiecePixelHit(const TGame& g, const TILE_P& t, int32_t dx, int32_t dy)
     return BmpPixelPtr(map, static_cast<int32_t>(mx), static_cast<int32_t>(my))[0] == t.regionCode;
 }
 
-bool PieceHitAt(const TGame& g, const TILE_P& t, int32_t cx, int32_t cy)
+bool PieceHitAt(const TPlayGame& g, const TILE_P& t, int32_t cx, int32_t cy)
 {
     const int64_t dx = int64_t{cx} - t.x, dy = int64_t{cy} - t.y;
     if (dx < 0 || dy < 0 || dx >= t.curW || dy >= t.curH)
@@ -189,7 +189,7 @@ bool PieceHitAt(const TGame& g, const TILE_P& t, int32_t cx, int32_t cy)
 
 // The window that holds the dragged piece; the drag belongs to it even when
 // a press in between made another window current.
-int32_t DragWindow(const TGame& g)
+int32_t DragWindow(const TPlayGame& g)
 {
     const TField& f = g.Field;
     if (ValidPiece(g, f.dragged)) {
@@ -200,7 +200,7 @@ int32_t DragWindow(const TGame& g)
     return IsPlayWin(f.current) ? f.current : WIN_NONE;
 }
 
-void AfterSelection(TGame& g)
+void AfterSelection(TPlayGame& g)
 {
     TField& f = g.Field;
     const int32_t n = PieceCount(g);
@@ -217,7 +217,7 @@ void AfterSelection(TGame& g)
     }
 }
 
-void RepaintWindowAction(TGame& g, const TMyWin& w)
+void RepaintWindowAction(TPlayGame& g, const TMyWin& w)
 {
     TField& f = g.Field;
     f.redrawMode = REDRAW_SHOWN;
@@ -230,7 +230,7 @@ void RepaintWindowAction(TGame& g, const TMyWin& w)
 }
 
 // A frame edge follows the pointer at the distance it had at the press.
-void ResizeByEdge(TGame& g, int32_t ref, int32_t code, int32_t x, int32_t y)
+void ResizeByEdge(TPlayGame& g, int32_t ref, int32_t code, int32_t x, int32_t y)
 {
     TField& f = g.Field;
     TMyWin& w = WinRef(g, ref);
@@ -337,7 +337,7 @@ bool SamePair(int32_t button, int32_t shift, uint8_t pairButton, uint8_t pairShi
     return button == pairButton && shift == pairShift;
 }
 
-void Press(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
+void Press(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
 {
     TField& f = g.Field;
     // What the view showed before the press; if the press changes no window,
@@ -502,7 +502,7 @@ void Press(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool f
     }
 }
 
-void Hover(TGame& g, int32_t x, int32_t y)
+void Hover(TPlayGame& g, int32_t x, int32_t y)
 {
     TField& f = g.Field;
     TMyRect before;
@@ -561,7 +561,7 @@ void Hover(TGame& g, int32_t x, int32_t y)
     }
 }
 
-void Move(TGame& g, int32_t shift, int32_t x, int32_t y)
+void Move(TPlayGame& g, int32_t shift, int32_t x, int32_t y)
 {
     TField& f = g.Field;
     const bool held = (shift & (SS_LEFT | SS_RIGHT | SS_MIDDLE)) != 0;
@@ -629,7 +629,7 @@ void Move(TGame& g, int32_t shift, int32_t x, int32_t y)
         Hover(g, x, y);
 }
 
-void Release(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+void Release(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
     TField& f = g.Field;
     f.redrawMode = REDRAW_ALL;
@@ -740,14 +740,14 @@ void Release(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
     }
 }
 
-bool Playing(const TGame& g)
+bool Playing(const TPlayGame& g)
 {
     return g.bMainReady && g.Files.bJigLoaded && !g.bProgress;
 }
 
 } // namespace
 
-void FieldMouseDown(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
+void FieldMouseDown(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
 {
     if (!Playing(g))
         return;
@@ -761,7 +761,7 @@ void FieldMouseDown(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t 
     Redraw(g);
 }
 
-void FieldMouseMove(TGame& g, int32_t shift, int32_t x, int32_t y)
+void FieldMouseMove(TPlayGame& g, int32_t shift, int32_t x, int32_t y)
 {
     if (!Playing(g) || g.Field.current == WIN_NONE)
         return;
@@ -770,7 +770,7 @@ void FieldMouseMove(TGame& g, int32_t shift, int32_t x, int32_t y)
     Redraw(g);
 }
 
-void FieldMouseUp(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+void FieldMouseUp(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
     if (!Playing(g))
         return;
@@ -779,7 +779,7 @@ void FieldMouseUp(TGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
     Redraw(g);
 }
 
-void FieldWheel(TGame& g, bool up, int32_t x, int32_t y)
+void FieldWheel(TPlayGame& g, bool up, int32_t x, int32_t y)
 {
     if (!g.Files.bJigLoaded || g.bProgress || !RectContains(g.Field.fieldRect, x, y))
         return;
@@ -791,14 +791,14 @@ void FieldWheel(TGame& g, bool up, int32_t x, int32_t y)
     Redraw(g);
 }
 
-void FormKeyDown(TGame& g, int32_t key, int32_t /*shift*/)
+void FormKeyDown(TPlayGame& g, int32_t key, int32_t /*shift*/)
 {
     if (g.bProgress)
         return;
     g.Field.lastKey = key;
 }
 
-void FormKeyUp(TGame& g, int32_t key, int32_t shift)
+void FormKeyUp(TPlayGame& g, int32_t key, int32_t shift)
 {
     if (g.bProgress)
         return;
@@ -825,7 +825,7 @@ void FormKeyUp(TGame& g, int32_t key, int32_t shift)
     Redraw(g);
 }
 
-int32_t WinHitTest(TGame& g, int32_t ref, int32_t x, int32_t y, bool press)
+int32_t WinHitTest(TPlayGame& g, int32_t ref, int32_t x, int32_t y, bool press)
 {
     if (!IsWinRef(ref))
         return HIT_NONE;
@@ -843,7 +843,7 @@ int32_t WinHitTest(TGame& g, int32_t ref, int32_t x, int32_t y, bool press)
     return code;
 }
 
-bool WinFrameHit(TGame& g, int32_t ref, int32_t x, int32_t y)
+bool WinFrameHit(TPlayGame& g, int32_t ref, int32_t x, int32_t y)
 {
     if (!IsWinRef(ref))
         return false;
@@ -867,7 +867,7 @@ bool WinFrameHit(TGame& g, int32_t ref, int32_t x, int32_t y)
     return false;
 }
 
-bool WinBarsHit(TGame& g, int32_t ref, int32_t x, int32_t y)
+bool WinBarsHit(TPlayGame& g, int32_t ref, int32_t x, int32_t y)
 {
     if (!IsWinRef(ref))
         return false;
@@ -883,7 +883,7 @@ bool WinBarsHit(TGame& g, int32_t ref, int32_t x, int32_t y)
     return (w.hBarShown || w.vBarShown) && RectContains(w.corner, x, y);
 }
 
-int32_t DropTarget(TGame& g, int32_t x, int32_t y)
+int32_t DropTarget(TPlayGame& g, int32_t x, int32_t y)
 {
     const TField& f = g.Field;
     int32_t found = WIN_NONE;
@@ -905,7 +905,7 @@ int32_t DropTarget(TGame& g, int32_t x, int32_t y)
     return found;
 }
 
-int32_t HitPiece(TGame& g, int32_t x, int32_t y)
+int32_t HitPiece(TPlayGame& g, int32_t x, int32_t y)
 {
     const TField& f = g.Field;
     const int32_t cur = f.current;
@@ -946,7 +946,7 @@ int32_t HitPiece(TGame& g, int32_t x, int32_t y)
     return result;
 }
 
-void StartDrag(TGame& g, int32_t x, int32_t y, bool withSelection)
+void StartDrag(TPlayGame& g, int32_t x, int32_t y, bool withSelection)
 {
     TField& f = g.Field;
     if (!ValidPiece(g, f.dragged))
@@ -966,7 +966,7 @@ void StartDrag(TGame& g, int32_t x, int32_t y, bool withSelection)
     }
 }
 
-void MovePieces(TGame& g, int32_t x, int32_t y, int32_t target, bool withSelection)
+void MovePieces(TPlayGame& g, int32_t x, int32_t y, int32_t target, bool withSelection)
 {
     TField& f = g.Field;
     if (!ValidPiece(g, f.dragged))
@@ -1029,7 +1029,7 @@ void MovePieces(TGame& g, int32_t x, int32_t y, int32_t target, bool withSelecti
     }
 }
 
-void RotateJig(TGame& g, int32_t x, int32_t y, bool clockwise)
+void RotateJig(TPlayGame& g, int32_t x, int32_t y, bool clockwise)
 {
     TField& f = g.Field;
     const bool dragging = f.dragState == DRAG_PIECES;
@@ -1071,7 +1071,7 @@ void RotateJig(TGame& g, int32_t x, int32_t y, bool clockwise)
             t.y = fy + fx - x0 - t.curW + 1;
             t.rotation = static_cast<uint8_t>((t.rotation + 3) & 3);
         }
-        PieceRecalc(g, i);
+        PieceRecalc(MakeCutJob(g), i);
     }
     if (dragging) {
         const TILE_P& d = Piece(g, f.dragged);
@@ -1087,7 +1087,7 @@ void RotateJig(TGame& g, int32_t x, int32_t y, bool clockwise)
     MarkModified(g);
 }
 
-void SendToOtherSide(TGame& g, int32_t /*x*/, int32_t /*y*/, bool withSelection)
+void SendToOtherSide(TPlayGame& g, int32_t /*x*/, int32_t /*y*/, bool withSelection)
 {
     TField& f = g.Field;
     const int32_t other = f.current == MW_SIDE0 ? MW_SIDE1 : MW_SIDE0;
@@ -1109,7 +1109,7 @@ void SendToOtherSide(TGame& g, int32_t /*x*/, int32_t /*y*/, bool withSelection)
     MarkModified(g);
 }
 
-void SelectInBand(TGame& g)
+void SelectInBand(TPlayGame& g)
 {
     TField& f = g.Field;
     const int32_t cur = f.current;
@@ -1144,7 +1144,7 @@ void SelectInBand(TGame& g)
     AfterSelection(g);
 }
 
-void SelectAll(TGame& g)
+void SelectAll(TPlayGame& g)
 {
     TField& f = g.Field;
     if (!IsPlayWin(f.current))
@@ -1159,7 +1159,7 @@ void SelectAll(TGame& g)
     AfterSelection(g);
 }
 
-void DeselectAll(TGame& g)
+void DeselectAll(TPlayGame& g)
 {
     TField& f = g.Field;
     f.redrawMode = REDRAW_ALL;
@@ -1173,7 +1173,7 @@ void DeselectAll(TGame& g)
     ToolbarSetEnabled(g, BI_Arrange, false);
 }
 
-void BringJigToFront(TGame& g)
+void BringJigToFront(TPlayGame& g)
 {
     TField& f = g.Field;
     if (!ValidPiece(g, f.dragged) || InWeightedJig(g, f.dragged))
@@ -1190,7 +1190,7 @@ void BringJigToFront(TGame& g)
     SortPieces(g, false);
 }
 
-void BringSelectionToFront(TGame& g)
+void BringSelectionToFront(TPlayGame& g)
 {
     const int32_t n = PieceCount(g);
     if (n <= 0)
@@ -1217,7 +1217,7 @@ void BringSelectionToFront(TGame& g)
     SortPieces(g, false);
 }
 
-void WinScroll(TGame& g, int32_t ref, int32_t a, int32_t b)
+void WinScroll(TPlayGame& g, int32_t ref, int32_t a, int32_t b)
 {
     if (!IsWinRef(ref))
         return;
@@ -1250,7 +1250,7 @@ void WinScroll(TGame& g, int32_t ref, int32_t a, int32_t b)
         WinCopyGeometry(g.Field.win[1 - ref], w);
 }
 
-bool KeepJigsOnField(TGame& g, int32_t ref, bool thorough)
+bool KeepJigsOnField(TPlayGame& g, int32_t ref, bool thorough)
 {
     if (!IsPlayWin(ref))
         return false;
@@ -1344,7 +1344,7 @@ bool KeepJigsOnField(TGame& g, int32_t ref, bool thorough)
     return moved;
 }
 
-bool GlassMapPoint(const TGame& g, int32_t& x, int32_t& y)
+bool GlassMapPoint(const TPlayGame& g, int32_t& x, int32_t& y)
 {
     const GLASS_P& glass = g.Field.glass;
     if (!InLens(glass, x, y))

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "play/field.h"
 
 namespace {
@@ -74,20 +74,20 @@ private:
     std::vector<int64_t> tree_;
 };
 
-int32_t OrderCount(const TGame& g)
+int32_t OrderCount(const TPlayGame& g)
 {
     return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(PieceCount(g)), g.Order.size()));
 }
 
 } // namespace
 
-int32_t PieceCount(const TGame& g)
+int32_t PieceCount(const TPlayGame& g)
 {
     return static_cast<int32_t>(
         std::clamp<int64_t>(g.CurJigP.TotalTileNum, 0, static_cast<int64_t>(g.Pieces.size())));
 }
 
-int32_t FramePiece(const TGame& g)
+int32_t FramePiece(const TPlayGame& g)
 {
     const int32_t n = PieceCount(g);
     return g.CurJigP.BorderStyle == 1 && n > 0 ? n - 1 : -1;
@@ -110,7 +110,7 @@ void SortPiecesPlain(std::vector<ORDER_P>& order, const std::vector<TILE_P>& pie
     }
 }
 
-void SortPieces(TGame& g, bool descending)
+void SortPieces(TPlayGame& g, bool descending)
 {
     const int32_t n = OrderCount(g);
     TField& f = g.Field;
@@ -156,7 +156,7 @@ void SortPieces(TGame& g, bool descending)
     cachedOrder.assign(g.Order.begin(), g.Order.begin() + n);
 }
 
-int32_t CountJigs(TGame& g, int32_t windowId)
+int32_t CountJigs(TPlayGame& g, int32_t windowId)
 {
     SortPieces(g, false);
     const int32_t n = OrderCount(g);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "play/playgame.h"
 #include "platform/canvas.h"
 #include "play/commands.h"
 #include "play/field.h"
@@ -141,12 +141,12 @@ void DecideBars(TMyWin& w, int32_t cw, int32_t ch)
     WinLayout(w);
 }
 
-int32_t FieldWidth(const TGame& g)
+int32_t FieldWidth(const TPlayGame& g)
 {
     return std::max(g.Field.fieldRect.Width, 0);
 }
 
-int32_t FieldHeight(const TGame& g)
+int32_t FieldHeight(const TPlayGame& g)
 {
     return std::max(g.Field.fieldRect.Height, 0);
 }
@@ -501,14 +501,14 @@ void WinMoveTo(TMyWin& w, int32_t left, int32_t top)
 
 // ------------------------------------------------------------ the window set
 
-TMyWin& WinRef(TGame& g, int32_t ref)
+TMyWin& WinRef(TPlayGame& g, int32_t ref)
 {
     if (ref == WIN_GLASS)
         return g.Field.glass.win;
     return g.Field.win[IsArrayRef(ref) ? ref : 0];
 }
 
-void WinInitAll(TGame& g)
+void WinInitAll(TPlayGame& g)
 {
     TField& f = g.Field;
     static const char* const SIDE_CAPTIONS[2] = {"First Side", "Second Side"};
@@ -560,7 +560,7 @@ void WinInitAll(TGame& g)
     ShowSide(g, 0);
 }
 
-void WinSetVisible(TGame& g, int32_t ref, bool shown)
+void WinSetVisible(TPlayGame& g, int32_t ref, bool shown)
 {
     if (!IsRef(ref))
         return;
@@ -575,7 +575,7 @@ void WinSetVisible(TGame& g, int32_t ref, bool shown)
         WinActivate(g, CurrentPlayWindow(g));
 }
 
-void WinActivate(TGame& g, int32_t ref)
+void WinActivate(TPlayGame& g, int32_t ref)
 {
     TField& f = g.Field;
     for (TMyWin& w : f.win) {
@@ -593,7 +593,7 @@ void WinActivate(TGame& g, int32_t ref)
     UpdateWindowCaptions(g);
 }
 
-void WinBringToFront(TGame& g, int32_t ref)
+void WinBringToFront(TPlayGame& g, int32_t ref)
 {
     TField& f = g.Field;
     for (int32_t i = 2; i < WIN_COUNT; ++i) {
@@ -607,7 +607,7 @@ void WinBringToFront(TGame& g, int32_t ref)
     }
 }
 
-int32_t CurrentPlayWindow(const TGame& g)
+int32_t CurrentPlayWindow(const TPlayGame& g)
 {
     const TField& f = g.Field;
     for (int32_t id = MW_SIDE0; id <= MW_POCKET3; ++id) {
@@ -618,7 +618,7 @@ int32_t CurrentPlayWindow(const TGame& g)
     return f.win[MW_SIDE0].visible ? MW_SIDE0 : MW_SIDE1;
 }
 
-void ShowSide(TGame& g, int32_t which)
+void ShowSide(TPlayGame& g, int32_t which)
 {
     if (which != 0 && which != 1)
         return;
@@ -656,7 +656,7 @@ void ShowSide(TGame& g, int32_t which)
     }
 }
 
-void WinKeepInField(TGame& g)
+void WinKeepInField(TPlayGame& g)
 {
     TField& f = g.Field;
     const int32_t fw = FieldWidth(g), fh = FieldHeight(g);
@@ -693,7 +693,7 @@ void WinKeepInField(TGame& g)
     }
 }
 
-void WinUpdateExtent(TGame& g, int32_t ref)
+void WinUpdateExtent(TPlayGame& g, int32_t ref)
 {
     if (!IsArrayRef(ref) || g.Field.win[ref].kind != WK_POCKET)
         return;
@@ -717,7 +717,7 @@ void WinUpdateExtent(TGame& g, int32_t ref)
     WinSetClientSize(w, false);
 }
 
-void PocketUpdate(TGame& g, int32_t ref)
+void PocketUpdate(TPlayGame& g, int32_t ref)
 {
     if (!IsArrayRef(ref) || g.Field.win[ref].kind != WK_POCKET)
         return;
@@ -732,7 +732,7 @@ void PocketUpdate(TGame& g, int32_t ref)
     PocketCaption(g, ref);
 }
 
-void PocketCaption(TGame& g, int32_t ref)
+void PocketCaption(TPlayGame& g, int32_t ref)
 {
     if (!IsArrayRef(ref) || g.Field.win[ref].kind != WK_POCKET)
         return;
@@ -741,7 +741,7 @@ void PocketCaption(TGame& g, int32_t ref)
     WinSetCaption(w, LangFormat(format, {std::to_string(ref - 1), std::to_string(w.jigCount)}));
 }
 
-void PocketShow(TGame& g, int32_t ref, bool shown)
+void PocketShow(TPlayGame& g, int32_t ref, bool shown)
 {
     if (!IsArrayRef(ref) || g.Field.win[ref].kind != WK_POCKET)
         return;

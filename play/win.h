@@ -8,7 +8,7 @@
 
 #include "base/mybmp.h"
 
-struct TGame;
+struct TPlayGame;
 
 // Window kinds.
 enum : uint8_t {
@@ -160,18 +160,18 @@ void WinSetButtonsActive(TMyWin& w, bool on);
 void WinMoveTo(TMyWin& w, int32_t left, int32_t top);
 
 // Window operations on the game's window set (g.Field).
-TMyWin& WinRef(TGame& g, int32_t ref); // ref 0..6 or WIN_GLASS
-void WinInitAll(TGame& g);              // every window at its start state
-void WinSetVisible(TGame& g, int32_t ref, bool shown);
-void WinActivate(TGame& g, int32_t ref); // WIN_NONE deactivates all
-void WinBringToFront(TGame& g, int32_t ref);
-int32_t CurrentPlayWindow(const TGame& g);
-void ShowSide(TGame& g, int32_t which);
-void WinKeepInField(TGame& g);
-void WinUpdateExtent(TGame& g, int32_t ref);
-void PocketUpdate(TGame& g, int32_t ref);
-void PocketCaption(TGame& g, int32_t ref);
-void PocketShow(TGame& g, int32_t ref, bool shown);
+TMyWin& WinRef(TPlayGame& g, int32_t ref); // ref 0..6 or WIN_GLASS
+void WinInitAll(TPlayGame& g);              // every window at its start state
+void WinSetVisible(TPlayGame& g, int32_t ref, bool shown);
+void WinActivate(TPlayGame& g, int32_t ref); // WIN_NONE deactivates all
+void WinBringToFront(TPlayGame& g, int32_t ref);
+int32_t CurrentPlayWindow(const TPlayGame& g);
+void ShowSide(TPlayGame& g, int32_t which);
+void WinKeepInField(TPlayGame& g);
+void WinUpdateExtent(TPlayGame& g, int32_t ref);
+void PocketUpdate(TPlayGame& g, int32_t ref);
+void PocketCaption(TPlayGame& g, int32_t ref);
+void PocketShow(TPlayGame& g, int32_t ref, bool shown);
 
 // Content and field coordinates of a window.
 inline int32_t ContentToFieldX(const TMyWin& w, int32_t x) { return w.client.Left + x - w.scrollX; }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "tests/support/shownjob.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/rotate.h"
@@ -271,7 +272,7 @@ TEST(CutInvariants, EveryStyleBorderAndLevelOnScaledPhotos)
         g.FrontEnd = &fe;
         ASSERT_TRUE(SetUpGame(g, c)) << Describe(c);
         TCutStats stats;
-        const TCutResult r = CutJigsaw(g, &stats);
+        const TCutResult r = CutJigsaw(ShownCutJob(g), &stats);
         if (r == CUT_PAINT_ERROR) {
             ++paintErrors;
             continue;
@@ -305,7 +306,7 @@ TEST(CutInvariants, FullSizePhotoAtTheSmallestPieces)
         TGame g;
         ASSERT_TRUE(SetUpGame(g, c)) << Describe(c);
         ASSERT_GT(g.CurJigP.TileNum, c.level == 0 ? 3000 : 100);
-        ASSERT_EQ(CutJigsaw(g), CUT_OK) << Describe(c);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(g)), CUT_OK) << Describe(c);
         EXPECT_EQ(CheckCutMap(g).error, "") << Describe(c);
     }
 }
@@ -329,7 +330,7 @@ TEST(CutInvariants, OddPictures)
         const bool playable = SetUpGame(g, c, false);
         if (g.CurJigP.TotalTileNum > MAX_PIECES_PER_GAME)
             continue; // the open dialog offers no such game
-        const TCutResult r = CutJigsaw(g);
+        const TCutResult r = CutJigsaw(ShownCutJob(g));
         if (!playable) {
             // Nothing to cut (a frame wider than the picture): a message, no map.
             EXPECT_EQ(r, CUT_IMPOSSIBLE) << Describe(c);
@@ -384,7 +385,7 @@ TEST(CutInvariants, FigurePiecesOnThePhoto)
         ASSERT_TRUE(SetUpGame(g, c, false)) << Describe(c);
         g.Files.sPicDat = VELOR_SOURCE_DIR "/data/pic_velor.dat";
         TCutStats stats;
-        const TCutResult r = CutJigsaw(g, &stats);
+        const TCutResult r = CutJigsaw(ShownCutJob(g), &stats);
         EXPECT_TRUE(stats.figureData) << Describe(c);
         if (r == CUT_PAINT_ERROR) {
             ++paintErrors;
@@ -424,8 +425,8 @@ TEST(CutInvariants, FigurePiecesOnThePhoto)
         ASSERT_TRUE(SetUpGame(b, c, false));
         a.Files.sPicDat = b.Files.sPicDat = VELOR_SOURCE_DIR "/data/pic_velor.dat";
         TCutStats sa;
-        ASSERT_EQ(CutJigsaw(a, &sa), CUT_OK);
-        ASSERT_EQ(CutJigsaw(b), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(a), &sa), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(b)), CUT_OK);
         EXPECT_GT(sa.figures, 0);
         ASSERT_EQ(a.MaskBmp[0].size, b.MaskBmp[0].size);
         EXPECT_EQ(std::memcmp(a.MaskBmp[0].bits, b.MaskBmp[0].bits,
@@ -459,7 +460,7 @@ TEST(CutInvariants, FigurePiecesOnOddPictures)
                 if (g.CurJigP.TotalTileNum > MAX_PIECES_PER_GAME)
                     continue;
                 TCutStats stats;
-                const TCutResult r = CutJigsaw(g, &stats);
+                const TCutResult r = CutJigsaw(ShownCutJob(g), &stats);
                 if (!playable) {
                     EXPECT_EQ(r, CUT_IMPOSSIBLE) << Describe(c);
                     continue;
@@ -491,9 +492,9 @@ TEST(CutInvariants, TheSameSeedGivesTheSameCut)
         TCutCase changed = c;
         ++changed.seed;
         ASSERT_TRUE(SetUpGame(other, changed, false));
-        ASSERT_EQ(CutJigsaw(a), CUT_OK);
-        ASSERT_EQ(CutJigsaw(b), CUT_OK);
-        ASSERT_EQ(CutJigsaw(other), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(a)), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(b)), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(other)), CUT_OK);
         const TMyBmp& ma = a.MaskBmp[0];
         const TMyBmp& mb = b.MaskBmp[0];
         ASSERT_EQ(ma.size, mb.size);
@@ -517,7 +518,7 @@ TEST(CutGrid, CellsNeighboursAndOuterSides)
         const TCutCase c{640, 480, 6, border, 5, 21};
         TGame g;
         ASSERT_TRUE(SetUpGame(g, c, false));
-        ASSERT_EQ(CutGrid(g), CUT_OK);
+        ASSERT_EQ(CutGrid(ShownCutJob(g)), CUT_OK);
         const JIG_P& p = g.CurJigP;
         const int32_t frame = p.TileNum;
         EXPECT_EQ(p.TotalTileNum, p.TileNum + border);
@@ -568,7 +569,7 @@ TEST(CutGrid, DrawsThreeRandomValuesPerEdge)
     for (const TCutCase& c : {TCutCase{500, 400, 4, 0, 4, 41}, TCutCase{500, 400, 4, 1, 9, 42}}) {
         TGame g;
         ASSERT_TRUE(SetUpGame(g, c, false));
-        ASSERT_EQ(CutGrid(g), CUT_OK);
+        ASSERT_EQ(CutGrid(ShownCutJob(g)), CUT_OK);
         const JIG_P& p = g.CurJigP;
         const int32_t edges = (p.TilePX - 1) * p.TilePY + p.TilePX * (p.TilePY - 1);
         TRandom r;
@@ -591,7 +592,7 @@ TEST(CutGrid, KnobsOverTheCentresAreReported)
     ASSERT_GT(g.CurJigP.TileS, PROFILE_MAX_LEN); // curves, as high as the margin
     g.CurJigP.MarginS = g.CurJigP.TileS * 3 / 4;
     TCutStats stats;
-    EXPECT_EQ(CutGrid(g, &stats), CUT_PAINT_ERROR);
+    EXPECT_EQ(CutGrid(ShownCutJob(g), &stats), CUT_PAINT_ERROR);
     EXPECT_GT(stats.paintErrors, 0);
     ASSERT_EQ(fe.messages.size(), 2u);
     EXPECT_EQ(fe.messages[0], "PaintError: Ind = " + std::to_string(stats.errorIndex) +
@@ -612,7 +613,7 @@ TEST(CutArtistic, CentresFillPointsAndRectangles)
         TGame g;
         ASSERT_TRUE(SetUpGame(g, c, false));
         TCutStats stats;
-        ASSERT_EQ(CutArtistic(g, &stats), CUT_OK);
+        ASSERT_EQ(CutArtistic(ShownCutJob(g), &stats), CUT_OK);
         EXPECT_GE(stats.attempts, 1);
         EXPECT_LE(stats.attempts, ARTISTIC_ATTEMPTS);
         EXPECT_GT(stats.knobs, stats.straight) << Describe(c);
@@ -636,7 +637,7 @@ TEST(CutArtistic, ProgressStepsOfBothCutters)
         TGame g;
         ASSERT_TRUE(SetUpGame(g, {300, 200, style, 0, 6, 71}, false));
         ProgressStart(g, "cut", 100);
-        ASSERT_EQ(CutJigsaw(g), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(g)), CUT_OK);
         EXPECT_EQ(g.iProgressPos, style < 4 ? ARTISTIC_CUT_STEPS : GRID_CUT_STEPS);
     }
 }
@@ -661,7 +662,7 @@ TEST(CutArtistic, ImpossibleCutsSayWhy)
             ASSERT_TRUE(LoadLanguage(g, VELOR_SOURCE_DIR "/data/language/english.lng"));
             ASSERT_TRUE(SetUpGame(g, {200, 150, style, 0, 8, 3}, false));
             row.spoil(g);
-            EXPECT_EQ(CutJigsaw(g), CUT_IMPOSSIBLE) << row.what;
+            EXPECT_EQ(CutJigsaw(ShownCutJob(g)), CUT_IMPOSSIBLE) << row.what;
             EXPECT_EQ(g.MaskBmp[0].width, 0) << row.what;
             ASSERT_EQ(fe.messages.size(), 1u) << row.what;
             EXPECT_EQ(
@@ -844,7 +845,7 @@ TEST(Despeckle, LonePixelsAndBorderNotches)
         g.CurJigP.JigsT = 0;
         g.CurJigP.JigsR = m.width - 1;
         g.CurJigP.JigsB = m.height - 1;
-        EXPECT_EQ(Despeckle(g, m), r.changed) << r.what;
+        EXPECT_EQ(Despeckle(ShownCutJob(g), m), r.changed) << r.what;
         EXPECT_EQ(RowsOf(m), r.after) << r.what;
     }
 }
@@ -856,16 +857,16 @@ TEST(CutRotations, TurnedMapsHoldEveryPieceInItsBox)
     for (const TCutCase& c : {TCutCase{300, 200, 2, 1, 6, 81}, TCutCase{257, 331, 6, 0, 7, 82}}) {
         TGame g;
         ASSERT_TRUE(SetUpGame(g, c));
-        ASSERT_EQ(CutJigsaw(g), CUT_OK);
+        ASSERT_EQ(CutJigsaw(ShownCutJob(g)), CUT_OK);
         // Boxes computed before the turned maps exist must agree with them.
         const int32_t n = g.CurJigP.TotalTileNum;
         std::vector<TPieceBox> before;
         for (int32_t k = 0; k < n; ++k)
             for (int32_t r = 0; r < 4; ++r)
-                before.push_back(PieceRotatedBox(g, k, r));
+                before.push_back(PieceRotatedBox(ShownCutJob(g), k, r));
         g.CurJigP.Rotate = 1;
         ProgressStart(g, "turn", 100);
-        ASSERT_TRUE(MakeRotations(g));
+        ASSERT_TRUE(MakeRotations(ShownCutJob(g)));
         EXPECT_EQ(g.iProgressPos, 6);
         for (int32_t r = 1; r < 4; ++r) {
             const bool odd = r & 1;
@@ -880,7 +881,7 @@ TEST(CutRotations, TurnedMapsHoldEveryPieceInItsBox)
                 for (int32_t x = t.pieceLeft; x < t.pieceLeft + t.pieceWidth; ++x)
                     count0 += BmpPixelPtr(g.MaskBmp[0], x, y)[0] == t.regionCode;
             for (int32_t r = 1; r < 4; ++r) {
-                const TPieceBox box = PieceRotatedBox(g, k, r);
+                const TPieceBox box = PieceRotatedBox(ShownCutJob(g), k, r);
                 const TPieceBox& old = before[static_cast<size_t>(k) * 4 + r];
                 EXPECT_TRUE(box.srcX == old.srcX && box.srcY == old.srcY && box.w == old.w &&
                             box.h == old.h);
@@ -907,7 +908,7 @@ TEST(CutRotations, TurnedMapsHoldEveryPieceInItsBox)
             }
         }
         g.CurJigP.Rotate = 0;
-        ASSERT_TRUE(MakeRotations(g));
+        ASSERT_TRUE(MakeRotations(ShownCutJob(g)));
         for (int32_t r = 1; r < 4; ++r) {
             EXPECT_EQ(g.PicBmp[r].width, 0);
             EXPECT_EQ(g.MaskBmp[r].width, 0);
@@ -938,15 +939,15 @@ TEST(CutRotations, PieceRecalcSwapsTheSidesOnQuarterTurns)
                         {4, {10, 20, 30, 50}}};
     for (const Row& r : rows) {
         t.rotation = r.rotation;
-        PieceRecalc(g, 0);
+        PieceRecalc(ShownCutJob(g), 0);
         EXPECT_EQ(t.srcX, r.box.srcX) << int(r.rotation);
         EXPECT_EQ(t.srcY, r.box.srcY) << int(r.rotation);
         EXPECT_EQ(t.curW, r.box.w) << int(r.rotation);
         EXPECT_EQ(t.curH, r.box.h) << int(r.rotation);
     }
-    const TPieceBox none = PieceRotatedBox(g, 1, 0);
+    const TPieceBox none = PieceRotatedBox(ShownCutJob(g), 1, 0);
     EXPECT_EQ(none.w, 0);
-    PieceRecalc(g, -1); // ignored
+    PieceRecalc(ShownCutJob(g), -1); // ignored
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST(CutSamples, EveryPixelInExactlyOnePieceOfEverySample)
         g.Rnd.Seed(static_cast<uint32_t>(1000 + i));
         AllocPieces(g, p.TotalTileNum + 1);
         TCutStats stats;
-        ASSERT_NE(CutJigsaw(g, &stats), CUT_IMPOSSIBLE);
+        ASSERT_NE(CutJigsaw(CutJobOf(g), &stats), CUT_IMPOSSIBLE);
         if (p.ShapeStyle == 3) {
             EXPECT_TRUE(stats.figureData);
             figures += stats.figures;

@@ -377,11 +377,11 @@ TEST(DrawPiece, VectorAndPlainLoopsAgreeOnEveryWidth)
                     RectSetLTWH(clip, t.x + (place == 1 ? 45 - width : 0), 0, width, 48);
                     FillNoise(a, static_cast<uint32_t>(width * 3 + place));
                     ASSERT_TRUE(SameCopy(b, a) && SameCopy(ref, a));
-                    DrawUseVectorLoops(true);
+                    g.Field.drawLoops = TBmpLoops::Fastest;
                     DrawPiece(g, a, clip, side, 0);
-                    DrawUseVectorLoops(false);
+                    g.Field.drawLoops = TBmpLoops::Portable;
                     DrawPiece(g, b, clip, side, 0);
-                    DrawUseVectorLoops(true);
+                    g.Field.drawLoops = TBmpLoops::Fastest;
                     RefPiece(g, ref, clip, side, 0);
                     ASSERT_EQ(FirstDifference(b, ref), "") << width << " " << place;
                     ASSERT_EQ(FirstDifference(a, ref), "") << width << " " << place;
@@ -428,7 +428,7 @@ TEST(DrawPiece, MatchesReferenceForEveryPieceAndLook)
         TMyBmp a, b;
         ASSERT_TRUE(BmpCreate24(a, 800, 600) && BmpCreate24(b, 800, 600));
         for (bool vectors : {true, false}) {
-            DrawUseVectorLoops(vectors);
+            g->Field.drawLoops = vectors ? TBmpLoops::Fastest : TBmpLoops::Portable;
             for (int32_t k = 0; k < n; ++k) {
                 if (k == frame)
                     continue;
@@ -441,7 +441,6 @@ TEST(DrawPiece, MatchesReferenceForEveryPieceAndLook)
                 }
             }
         }
-        DrawUseVectorLoops(true);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
+#include "tests/support/shownjob.h"
 #include "cutting/cut.h"
 #include "cutting/figures.h"
 #include "cutting/level.h"
@@ -346,7 +347,7 @@ TEST_F(FigureFolder, LoadFiguresTellsWhatWentWrong)
         TMsgFrontEnd fe;
         g.FrontEnd = &fe;
         g.Files.sPicDat = c.path;
-        EXPECT_EQ(LoadFigures(g), c.want) << c.path;
+        EXPECT_EQ(LoadFigures(ShownCutJob(g)), c.want) << c.path;
         EXPECT_EQ(g.Figures.Count() > 0, c.want == FIG_LOADED) << c.path;
         if (c.message) {
             ASSERT_EQ(fe.messages.size(), 1u) << c.path;
@@ -354,7 +355,7 @@ TEST_F(FigureFolder, LoadFiguresTellsWhatWentWrong)
         } else {
             EXPECT_TRUE(fe.messages.empty()) << c.path;
         }
-        FreeFigures(g);
+        FreeFigures(ShownCutJob(g));
         EXPECT_EQ(g.Figures.Count(), 0);
     }
 }
@@ -557,19 +558,19 @@ struct TPlaced {
 
 bool Place(TGame& g, TPlaced& out)
 {
-    if (LoadFigures(g) != FIG_LOADED || !LayoutCells(g) || !PlaceSites(g, out.v) ||
-        !BuildCells(g, out.v))
+    if (LoadFigures(ShownCutJob(g)) != FIG_LOADED || !LayoutCells(ShownCutJob(g)) || !PlaceSites(ShownCutJob(g), out.v) ||
+        !BuildCells(ShownCutJob(g), out.v))
         return false;
-    RelaxCells(g, out.v);
+    RelaxCells(ShownCutJob(g), out.v);
     if (!BmpCreate24(out.map, g.CurJigP.ImageW + CUT_BAND, g.CurJigP.ImageH + CUT_BAND))
         return false;
     BmpFillRect(out.map, 0, 0, g.CurJigP.ImageW, g.CurJigP.ImageH, CUT_WHITE);
-    LayoutCells(g);
-    if (!PrepareCells(g, out.v))
+    LayoutCells(ShownCutJob(g));
+    if (!PrepareCells(ShownCutJob(g), out.v))
         return false;
     for (int32_t i = 0; i < g.CurJigP.TileNum; ++i)
         out.marked += g.Pieces[size_t(i)].figure;
-    PlaceFigures(g, out.v, out.map, &out.fs);
+    PlaceFigures(ShownCutJob(g), out.v, out.map, &out.fs);
     return true;
 }
 
@@ -687,19 +688,19 @@ TEST(FigurePlace, FlipsDrawRandomValuesOnlyWhenAllowed)
         g.FrontEnd = &fe;
         ASSERT_TRUE(SetUpGame(g, {900, 600, 0, 6, 77}));
         TPlaced pl;
-        ASSERT_TRUE(LoadFigures(g) == FIG_LOADED && LayoutCells(g) && PlaceSites(g, pl.v) &&
-                    BuildCells(g, pl.v));
-        RelaxCells(g, pl.v);
+        ASSERT_TRUE(LoadFigures(ShownCutJob(g)) == FIG_LOADED && LayoutCells(ShownCutJob(g)) && PlaceSites(ShownCutJob(g), pl.v) &&
+                    BuildCells(ShownCutJob(g), pl.v));
+        RelaxCells(ShownCutJob(g), pl.v);
         ASSERT_TRUE(BmpCreate24(pl.map, 905, 605));
         BmpFillRect(pl.map, 0, 0, 900, 600, CUT_WHITE);
-        LayoutCells(g);
-        ASSERT_TRUE(PrepareCells(g, pl.v));
+        LayoutCells(ShownCutJob(g));
+        ASSERT_TRUE(PrepareCells(ShownCutJob(g), pl.v));
         for (FIGURE_ENTRY& e : g.Figures.Entries) {
             e.flipH = static_cast<uint8_t>(h);
             e.flipV = static_cast<uint8_t>(v);
         }
         TRandom before = g.Rnd;
-        PlaceFigures(g, pl.v, pl.map, &pl.fs);
+        PlaceFigures(ShownCutJob(g), pl.v, pl.map, &pl.fs);
         int32_t draws = 0;
         while (before.state != g.Rnd.state && draws < 100000) {
             before.Random(2);
@@ -725,7 +726,7 @@ TEST(FigurePlace, AdaptedEdgesMeetTheFiguresAndStayPaired)
         TPlaced pl;
         ASSERT_TRUE(Place(g, pl)) << Describe(c);
         TAdaptStats st;
-        const int32_t r = AdaptEdges(g, pl.v, pl.map, &st);
+        const int32_t r = AdaptEdges(ShownCutJob(g), pl.v, pl.map, &st);
         if (r != ADAPT_OK) {
             EXPECT_TRUE(r == ADAPT_NO_FIGURE || r == ADAPT_NO_OUTLINE) << r;
             continue;
@@ -801,7 +802,7 @@ TEST_F(FigureFolder, WithoutUsableFiguresStyleThreeCutsEveryCell)
     ASSERT_TRUE(SetUpGame(ref, c));
     ref.Files.sPicDat.clear();
     TCutStats refStats;
-    ASSERT_EQ(CutJigsaw(ref, &refStats), CUT_OK);
+    ASSERT_EQ(CutJigsaw(ShownCutJob(ref), &refStats), CUT_OK);
     EXPECT_TRUE(refFe.messages.empty());
     EXPECT_FALSE(refStats.figureData);
     for (const std::string& path : paths) {
@@ -811,7 +812,7 @@ TEST_F(FigureFolder, WithoutUsableFiguresStyleThreeCutsEveryCell)
         ASSERT_TRUE(SetUpGame(g, c));
         g.Files.sPicDat = path;
         TCutStats stats;
-        ASSERT_EQ(CutJigsaw(g, &stats), CUT_OK) << path;
+        ASSERT_EQ(CutJigsaw(ShownCutJob(g), &stats), CUT_OK) << path;
         ASSERT_EQ(fe.messages.size(), 1u) << path;
         EXPECT_EQ(stats.figures, 0);
         EXPECT_FALSE(stats.figureData);
@@ -852,7 +853,7 @@ TEST(FigureCut, DISABLED_AdaptationRates)
                         if (!withFigures)
                             g.Files.sPicDat.clear();
                         TCutStats stats;
-                        const TCutResult r = CutJigsaw(g, &stats);
+                        const TCutResult r = CutJigsaw(ShownCutJob(g), &stats);
                         ++cuts;
                         attempts += stats.attempts;
                         retriesByLevel[level] += stats.attempts - 1;

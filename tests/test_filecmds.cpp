@@ -251,7 +251,7 @@ void Solve(TGame& g)
         t.group = 0;
         t.x = 50 + t.pieceLeft;
         t.y = 40 + t.pieceTop;
-        PieceRecalc(g, k);
+        PieceRecalc(CutJobOf(g), k);
     }
     SortPieces(g, false);
 }

@@ -279,7 +279,7 @@ class JoinPair : public JoinBase, public ::testing::Test {
     void Place(int32_t k, int32_t r, int32_t baseX, int32_t baseY)
     {
         P(k).rotation = static_cast<uint8_t>(r);
-        PieceRecalc(g, k);
+        PieceRecalc(CutJobOf(g), k);
         P(k).x = baseX + P(k).srcX;
         P(k).y = baseY + P(k).srcY;
     }
@@ -356,7 +356,7 @@ TEST_F(JoinPair, TheSmallerJigMovesAndTheMergedJigKeepsTheDraggedNumber)
         for (int32_t i = 0; i < N(); ++i) {
             P(i).group = i;
             P(i).rotation = 0;
-            PieceRecalc(g, i);
+            PieceRecalc(CutJobOf(g), i);
         }
         // Fillers far from the pair and from each other's neighbours join
         // the two Jigs by number only.
@@ -529,7 +529,7 @@ TEST(JoinSeams, AJoinClearsTheSameBandAsFreshLooks)
         TILE_P& pb = played.Pieces[static_cast<size_t>(b)];
         for (TILE_P* t : {&pa, &pb}) {
             t->rotation = 1;
-            PieceRecalc(played, static_cast<int32_t>(t - played.Pieces.data()));
+            PieceRecalc(CutJobOf(played), static_cast<int32_t>(t - played.Pieces.data()));
         }
         pb.x = 300 + pb.srcX;
         pb.y = 200 + pb.srcY;
@@ -544,7 +544,7 @@ TEST(JoinSeams, AJoinClearsTheSameBandAsFreshLooks)
         ASSERT_EQ(pb.group, pa.group);
 
         fresh.Pieces[static_cast<size_t>(b)].group = fresh.Pieces[static_cast<size_t>(a)].group;
-        BuildLooks(fresh);
+        BuildLooks(CutJobOf(fresh));
         for (int32_t r = 0; r < 4; ++r) {
             const TMyBmp& x = played.WoodBmp[r];
             const TMyBmp& y = fresh.WoodBmp[r];

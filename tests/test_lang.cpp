@@ -314,7 +314,7 @@ TEST(LangFile, ScanListsLanguagesSortedByEnglishName)
     const fs::path langDir = dir.path() / "language";
     TGame g;
     g.Files.sLangDir = langDir.string() + "/";
-    ScanLanguages(g);
+    ScanLanguages(g.Lang, g.Files.sLangDir);
     EXPECT_TRUE(fs::is_directory(langDir)); // created when missing
     EXPECT_TRUE(g.Lang.LangList.empty());
 
@@ -327,7 +327,7 @@ TEST(LangFile, ScanListsLanguagesSortedByEnglishName)
     WriteFile(langDir / ".lng", "[Language Info]\n<engname> Hidden\n");
     fs::create_directory(langDir / "dir.lng");
     g.Lang.LangList.push_back({"stale", "stale", "", "", ""});
-    ScanLanguages(g);
+    ScanLanguages(g.Lang, g.Files.sLangDir);
 
     std::vector<std::string> bases;
     std::vector<std::string> names;

@@ -348,7 +348,7 @@ bool LayOut(TGame& g, const JIG_P& picture)
         return false;
     g.CurJigP = p;
     AllocPieces(g, p.TotalTileNum + 1);
-    return LayoutCells(g);
+    return LayoutCells(CutJobOf(g));
 }
 
 } // namespace
@@ -365,7 +365,7 @@ TEST(Level, SparePixelsGoToFirstColumns)
     g.CurJigP.TileNum = g.CurJigP.TilePX * g.CurJigP.TilePY;
     ASSERT_EQ(g.CurJigP.TilePX, 51);
     AllocPieces(g, g.CurJigP.TileNum + 1);
-    ASSERT_TRUE(LayoutCells(g));
+    ASSERT_TRUE(LayoutCells(CutJobOf(g)));
     int32_t x = 0;
     for (int32_t col = 0; col < 51; ++col) {
         const TILE_P& t = g.Pieces[static_cast<size_t>(col)];
@@ -423,14 +423,14 @@ TEST(Level, LayoutRejectsInconsistentParameters)
         r.spoil(g.CurJigP);
         AllocPieces(g, good.TotalTileNum + 1);
         g.Pieces[0].cellW = 12345;
-        EXPECT_FALSE(LayoutCells(g)) << r.what;
+        EXPECT_FALSE(LayoutCells(CutJobOf(g))) << r.what;
         EXPECT_EQ(g.Pieces[0].cellW, 12345) << r.what;
     }
     // Too few piece records for the grid.
     TGame g;
     g.CurJigP = good;
     AllocPieces(g, good.TileNum - 1);
-    EXPECT_FALSE(LayoutCells(g));
+    EXPECT_FALSE(LayoutCells(CutJobOf(g)));
 }
 
 // For many pictures, both borders, all styles and every level: the cells tile

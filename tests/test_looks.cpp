@@ -51,7 +51,7 @@ bool MakeSyntheticGame(TGame& g, int32_t W, int32_t H, int32_t tileS, bool borde
     p.BorderStyle = border ? 1 : 0;
     p.Rotate = rotate ? 1 : 0;
     AllocPieces(g, p.TotalTileNum + 1);
-    if (!LayoutCells(g))
+    if (!LayoutCells(CutJobOf(g)))
         return false;
 
     TMyBmp& map = g.MaskBmp[0];
@@ -374,7 +374,7 @@ TEST(LooksEmboss, HandWorkedPixels)
         BmpFillRect(g.MaskBmp[0], 10, 10, 20, 20, PieceColour(25));
         g.Opt.EmbossStyle = static_cast<uint8_t>(c.style);
         g.Opt.WoodStyle = 0;
-        BuildLooks(g);
+        BuildLooks(CutJobOf(g));
         EXPECT_EQ(BmpPixelPtr(g.MaskBmp[0], c.x, c.y)[2], c.red);
         EXPECT_EQ(BmpPixelPtr(g.MaskBmp[0], c.x, c.y)[0], 25);
     }
@@ -412,7 +412,7 @@ TEST(LooksEmboss, MatchesReferenceInEveryRotation)
                     before[r] = Pixels(g.MaskBmp[r]);
                 g.Opt.EmbossStyle = static_cast<uint8_t>(style);
                 g.Opt.WoodStyle = 0;
-                BuildLooks(g);
+                BuildLooks(CutJobOf(g));
                 for (int r = 0; r < 4; ++r) {
                     SCOPED_TRACE(r);
                     const std::vector<uint8_t> after = Pixels(g.MaskBmp[r]);
@@ -449,7 +449,7 @@ TEST(LooksEmboss, LightStaysUpperLeftWhenTurned)
         ASSERT_TRUE(BmpRotateCWMargin(g.MaskBmp[r], g.MaskBmp[r - 1], BAND));
     g.Opt.EmbossStyle = 2;
     g.Opt.WoodStyle = 0;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     std::vector<uint8_t> pattern[4];
     for (int r = 0; r < 4; ++r) {
         const TBoxRef b = TurnedBox(g, t, r);
@@ -479,8 +479,8 @@ TEST(LooksEmboss, ThirtyTwoBitMapAlike)
     g.Opt.WoodStyle = 1;
     g.Opt.WoodLen = 3;
     TMyBmp layer24, layer32;
-    BuildLooksFor(g, g.MaskBmp[0], layer24, 0);
-    BuildLooksFor(g, wide, layer32, 0);
+    BuildLooksFor(CutJobOf(g), g.MaskBmp[0], layer24, 0);
+    BuildLooksFor(CutJobOf(g), wide, layer32, 0);
     EXPECT_EQ(Pixels(wide), Pixels(g.MaskBmp[0]));
     EXPECT_EQ(Bytes(layer32), Bytes(layer24));
 }
@@ -494,7 +494,7 @@ TEST(LooksEmboss, ResetRestoresTheMap)
         original[r] = Pixels(g.MaskBmp[r]);
     g.Opt.EmbossStyle = 3;
     g.Opt.WoodStyle = 1;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     for (int r = 0; r < 4; ++r) {
         EXPECT_NE(Pixels(g.MaskBmp[r]), original[r]);
         ResetEmboss(g.MaskBmp[r]);
@@ -543,7 +543,7 @@ TEST(LooksWood, SlotFormula)
         g.CurJigP.TotalTileNum = g.CurJigP.TileNum + (c.border ? 1 : 0);
         g.CurJigP.BorderStyle = c.border ? 1 : 0;
         AllocPieces(g, g.CurJigP.TileNum + 1);
-        EXPECT_EQ(WoodSlotOf(g, c.index), c.slot);
+        EXPECT_EQ(WoodSlotOf(CutJobOf(g), c.index), c.slot);
     }
 }
 
@@ -557,7 +557,7 @@ TEST(LooksWood, NeighboursOfTheSameGridSlotAreSeparated)
     g.Pieces[3].neighbours[8] = 0;
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 1;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     EXPECT_EQ(g.Pieces[0].woodSlot, 0);
     const TILE_P& t = g.Pieces[3];
     EXPECT_NE(t.woodSlot, 0);
@@ -569,7 +569,7 @@ TEST(LooksWood, NeighboursOfTheSameGridSlotAreSeparated)
     }
     // A grid cut keeps the grid formula.
     g.CurJigP.ShapeStyle = 4;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     EXPECT_EQ(g.Pieces[3].woodSlot, 0);
 }
 
@@ -580,7 +580,7 @@ TEST(LooksWood, BuildSetsSlotsAndBitsFrameLast)
     g.Pieces[3].cellLeft = 1234;
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 2;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     const int32_t n = g.CurJigP.TotalTileNum;
     for (int32_t k = 0; k < n; ++k) {
         const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
@@ -619,7 +619,7 @@ TEST(LooksWood, MatchesReferenceInEveryRotation)
                 ref[r] = ReferenceWood(g, g.MaskBmp[r], r, c.len);
             g.Opt.EmbossStyle = 1;
             g.Opt.WoodStyle = static_cast<uint8_t>(c.woodStyle);
-            BuildLooks(g);
+            BuildLooks(CutJobOf(g));
             EXPECT_EQ(g.Opt.WoodLen, c.len);
             for (int r = 0; r < 4; ++r) {
                 SCOPED_TRACE(r);
@@ -639,7 +639,7 @@ TEST(LooksWood, CodeIsTheSmallestCoveringShift)
     ASSERT_TRUE(MakeSyntheticGame(g, 160, 130, 32, false, false));
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 2;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     const TMyBmp& layer = g.WoodBmp[0];
     const TMyBmp& map = g.MaskBmp[0];
     int32_t bandPixels = 0;
@@ -671,7 +671,7 @@ TEST(LooksWood, BodiesTurnWithTheMaps)
     ASSERT_TRUE(MakeSyntheticGame(g, 140, 100, 26, true, true));
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 1;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     for (int r = 0; r < 3; ++r) {
         const TMyBmp& a = g.WoodBmp[r];
         const TMyBmp& b = g.WoodBmp[r + 1];
@@ -706,7 +706,7 @@ TEST(LooksWood, JoinedNeighboursHideTheirBands)
                 g.Pieces[static_cast<size_t>(k)].group = 0;
         g.Opt.EmbossStyle = 0;
         g.Opt.WoodStyle = 2;
-        BuildLooks(g);
+        BuildLooks(CutJobOf(g));
         int32_t covered = 0;
         for (int r = 0; r < 4; ++r)
             for (int32_t k = 0; k < g.CurJigP.TotalTileNum; ++k) {
@@ -750,7 +750,7 @@ TEST(LooksWood, SeamOfTwoJoinedPieces)
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 1;
     g.CurJigP.TilePX = 3; // a row of cells: slots 0 and 1
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     ASSERT_EQ(a.woodSlot, 0);
     ASSERT_EQ(b.woodSlot, 1);
     const TMyBmp& L = g.WoodBmp[0];
@@ -808,7 +808,7 @@ TEST(LooksWood, ClearSeamsAtOnePixel)
         p[0] = static_cast<uint8_t>(c.slots);
         WoodSetCodes(p, static_cast<uint32_t>(c.codes[0] | c.codes[1] << 3 | c.codes[2] << 6));
         const int32_t partners[3] = {1, 2, 1}; // a partner named twice counts once
-        WoodClearSeams(g, layer, 0, 0, partners, 3);
+        WoodClearSeams(CutJobOf(g), layer, 0, 0, partners, 3);
         for (int32_t s = 0; s < 3; ++s)
             EXPECT_EQ(WoodCode(p, s), c.want[s]) << s;
         EXPECT_EQ(WoodSlots(p), c.slots);
@@ -841,10 +841,10 @@ TEST(LooksWood, NoWoodFreesLayersAndKeepsCellFields)
     ASSERT_TRUE(MakeSyntheticGame(g, 120, 100, 26, false, true));
     g.Opt.EmbossStyle = 1;
     g.Opt.WoodStyle = 2;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     for (const TMyBmp& l : g.WoodBmp)
         ASSERT_NE(l.bits, nullptr);
-    FreeWoodLayers(g);
+    FreeWoodLayers(CutJobOf(g));
     for (const TMyBmp& l : g.WoodBmp) {
         EXPECT_EQ(l.bits, nullptr);
         EXPECT_EQ(l.bitmap, nullptr);
@@ -852,11 +852,11 @@ TEST(LooksWood, NoWoodFreesLayersAndKeepsCellFields)
         EXPECT_EQ(l.size, 0);
     }
 
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     g.Pieces[2].cellLeft = 77;
     g.Pieces[2].cellTop = 88;
     g.Opt.WoodStyle = 0;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     EXPECT_EQ(g.Opt.WoodLen, 0);
     for (const TMyBmp& l : g.WoodBmp)
         EXPECT_EQ(l.bits, nullptr);
@@ -865,7 +865,7 @@ TEST(LooksWood, NoWoodFreesLayersAndKeepsCellFields)
 
     // BuildLooksFor alone releases a layer when the style has no band.
     ASSERT_TRUE(MakeWoodLayer(g.WoodBmp[1], 10, 10));
-    BuildLooksFor(g, g.MaskBmp[1], g.WoodBmp[1], 1);
+    BuildLooksFor(CutJobOf(g), g.MaskBmp[1], g.WoodBmp[1], 1);
     EXPECT_EQ(g.WoodBmp[1].bits, nullptr);
 }
 
@@ -880,7 +880,7 @@ TEST(LooksWood, ColourIsNotBuiltIn)
         g.Opt.EmbossStyle = 1;
         g.Opt.WoodStyle = 1;
         g.Opt.WoodColor = i == 0 ? 0x49687A : 0x92ADBE;
-        BuildLooks(g);
+        BuildLooks(CutJobOf(g));
         maps[i] = Pixels(g.MaskBmp[0]);
         layers[i] = Bytes(g.WoodBmp[0]);
     }
@@ -900,7 +900,7 @@ TEST(LooksBuild, NothingButSortingWithoutStyles)
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 0;
     ProgressStart(g, "x", 10);
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     EXPECT_EQ(g.iProgressPos, 0);
     EXPECT_EQ(Pixels(g.MaskBmp[0]), before);
     for (const TMyBmp& l : g.WoodBmp)
@@ -917,7 +917,7 @@ TEST(LooksBuild, ProgressOnePerRotation)
         g.Opt.EmbossStyle = 1;
         g.Opt.WoodStyle = 1;
         ProgressStart(g, "x", 10);
-        BuildLooks(g);
+        BuildLooks(CutJobOf(g));
         EXPECT_EQ(g.iProgressPos, rotate ? 4 : 1);
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(g.WoodBmp[r].bits != nullptr, r == 0 || rotate) << r;
@@ -925,7 +925,9 @@ TEST(LooksBuild, ProgressOnePerRotation)
 }
 
 // The exchange sort leaves equal groups in its own order, not a stable one.
-TEST(LooksBuild, SortsTheOrderLikeTheExchangeSort)
+// The flows sort the drawing order before the looks are built; the looks
+// must leave that order as it is.
+TEST(LooksBuild, KeepsTheOrderSortedLikeTheExchangeSort)
 {
     TGame g;
     g.CurJigP.TotalTileNum = 4;
@@ -935,7 +937,8 @@ TEST(LooksBuild, SortsTheOrderLikeTheExchangeSort)
         g.Pieces[static_cast<size_t>(i)].group = groups[i];
     g.Opt.EmbossStyle = 0;
     g.Opt.WoodStyle = 0;
-    BuildLooks(g);
+    SortPieces(g, false);
+    BuildLooks(CutJobOf(g));
     const int32_t want[4] = {3, 2, 1, 0};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(g.Order[static_cast<size_t>(i)].index, want[i]) << i;
@@ -960,7 +963,7 @@ TEST(LooksBuild, DamagedPiecesStayInsideTheMaps)
     const std::vector<uint8_t> blue0 = Pixels(g.MaskBmp[0]);
     g.Opt.EmbossStyle = 3;
     g.Opt.WoodStyle = 2;
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     const std::vector<uint8_t> after = Pixels(g.MaskBmp[0]);
     for (size_t i = 0; i < after.size(); i += 3)
         ASSERT_EQ(after[i], blue0[i]);
@@ -968,7 +971,7 @@ TEST(LooksBuild, DamagedPiecesStayInsideTheMaps)
     g.Pieces[3].woodSlot = 31;
     const int32_t partners[3] = {4, -1, 99999};
     const std::vector<uint8_t> layer = Bytes(g.WoodBmp[0]);
-    WoodClearSeams(g, g.WoodBmp[0], 0, 3, partners, 3);
+    WoodClearSeams(CutJobOf(g), g.WoodBmp[0], 0, 3, partners, 3);
     EXPECT_EQ(Bytes(g.WoodBmp[0]), layer);
 }
 
@@ -997,8 +1000,8 @@ TEST(LooksRealCut, MatchReferencesInEveryRotation)
             g.Rnd.Seed(4242);
             AllocPieces(g, p.TotalTileNum + 1);
             ASSERT_TRUE(BmpCreate24(g.PicBmp[0], p.ImageW, p.ImageH));
-            ASSERT_NE(CutJigsaw(g), CUT_IMPOSSIBLE);
-            ASSERT_TRUE(MakeRotations(g));
+            ASSERT_NE(CutJigsaw(CutJobOf(g)), CUT_IMPOSSIBLE);
+            ASSERT_TRUE(MakeRotations(CutJobOf(g)));
             for (int32_t k = 0; k < g.CurJigP.TotalTileNum; ++k)
                 g.Pieces[static_cast<size_t>(k)].group = k;
             if (border)
@@ -1011,7 +1014,7 @@ TEST(LooksRealCut, MatchReferencesInEveryRotation)
             }
             g.Opt.EmbossStyle = 3;
             g.Opt.WoodStyle = 2;
-            BuildLooks(g);
+            BuildLooks(CutJobOf(g));
             // Slots: the grid's, or, where a drifted cell met a neighbour of
             // the same grid slot, one that no neighbour has.
             const int32_t n = g.CurJigP.TotalTileNum;

@@ -639,7 +639,7 @@ TEST_F(MousePlay, ClockwiseTurnOfAJigKeepsItsShapeAboutThePointer)
     const int32_t a = 0, b = P(0).neighbours[0] >= 0 ? P(0).neighbours[0] : 1;
     for (int32_t k : {a, b}) {
         P(k).rotation = 0;
-        PieceRecalc(g, k);
+        PieceRecalc(CutJobOf(g), k);
         P(k).x = 300 + P(k).pieceLeft;
         P(k).y = 200 + P(k).pieceTop;
         P(k).group = 1000;
@@ -924,7 +924,7 @@ TEST_F(MousePlay, KeepJigsOnFieldPullsStraysBack)
         EXPECT_EQ(P(0).x, r.wantX);
         EXPECT_EQ(P(0).y, 100);
     }
-    PieceRecalc(g, 0);
+    PieceRecalc(CutJobOf(g), 0);
 }
 
 TEST_F(MousePlay, AJigMovesOnlyWhenEveryPieceIsAstrayUnlessThorough)
@@ -955,8 +955,8 @@ TEST_F(MousePlay, AJigMovesOnlyWhenEveryPieceIsAstrayUnlessThorough)
     EXPECT_EQ(P(1).x, -25);
     EXPECT_EQ(P(0).x, -5);
     EXPECT_TRUE(g.bModified);
-    PieceRecalc(g, 0);
-    PieceRecalc(g, 1);
+    PieceRecalc(CutJobOf(g), 0);
+    PieceRecalc(CutJobOf(g), 1);
 }
 
 TEST_F(MousePlay, ADropFarOutsideIsPulledBack)

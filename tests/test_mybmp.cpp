@@ -54,12 +54,10 @@ bool SameBytes(const TMyBmp& a, const TMyBmp& b)
 // portable ones.
 template <class Fn> void BothLoopKinds(Fn fn)
 {
-    for (const bool vector : {true, false}) {
-        SCOPED_TRACE(vector ? "vector loops" : "portable loops");
-        BmpUseVectorLoops(vector);
-        fn();
+    for (const TBmpLoops loops : {TBmpLoops::Fastest, TBmpLoops::Portable}) {
+        SCOPED_TRACE(loops == TBmpLoops::Fastest ? "vector loops" : "portable loops");
+        fn(loops);
     }
-    BmpUseVectorLoops(true);
 }
 
 // ---------------------------------------------------------------- rectangles
@@ -485,14 +483,15 @@ void ReferenceBlt(BltKind kind, TMyBmp& d, int32_t dx, int32_t dy, int32_t w, in
 }
 
 void RunBlt(BltKind kind, TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
-            int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip, int32_t key)
+            int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip, int32_t key,
+            TBmpLoops loops = TBmpLoops::Fastest)
 {
     switch (kind) {
     case BltKind::Copy:
         BmpCopyBlt(d, dx, dy, w, h, s, sx, sy);
         break;
     case BltKind::Blend:
-        BmpBlendBlt(d, dx, dy, w, h, s, sx, sy, sw, sh, clip);
+        BmpBlendBlt(d, dx, dy, w, h, s, sx, sy, sw, sh, clip, loops);
         break;
     case BltKind::Key:
         BmpKeyBlt(d, dx, dy, w, h, s, sx, sy, sw, sh, clip, key);
@@ -516,7 +515,7 @@ void MixAlpha(TMyBmp& s, Rng& rng)
 
 TEST(MyBmpBlt, MatchesReferenceWithClippingAndReplication)
 {
-    BothLoopKinds([] {
+    BothLoopKinds([](TBmpLoops loops) {
         Rng rng(2024);
         for (int iter = 0; iter < 600; ++iter) {
             const BltKind kind = static_cast<BltKind>(iter % 3);
@@ -544,7 +543,7 @@ TEST(MyBmpBlt, MatchesReferenceWithClippingAndReplication)
             TMyBmp expect = Clone(d);
             ReferenceBlt(kind, expect, dx, dy, w, h, s, sx, sy, sw, sh,
                          kind == BltKind::Copy ? nullptr : &clip, key);
-            RunBlt(kind, d, dx, dy, w, h, s, sx, sy, sw, sh, clip, key);
+            RunBlt(kind, d, dx, dy, w, h, s, sx, sy, sw, sh, clip, key, loops);
             ASSERT_TRUE(SameBytes(d, expect))
                 << "iteration " << iter << " kind " << static_cast<int>(kind) << " mode " << mode
                 << " d " << d.width << "x" << d.height << "x" << d.bytesPerPixel << " s " << s.width
@@ -557,7 +556,7 @@ TEST(MyBmpBlt, MatchesReferenceWithClippingAndReplication)
 TEST(MyBmpBlt, WideRowsMatchReference)
 {
     // Long rows exercise the vector loops' bodies and tails at every offset.
-    BothLoopKinds([] {
+    BothLoopKinds([](TBmpLoops loops) {
         Rng rng(77);
         for (int iter = 0; iter < 40; ++iter) {
             const int32_t dBpp = Rand(rng, 3, 4), sBpp = Rand(rng, 3, 4);
@@ -579,7 +578,7 @@ TEST(MyBmpBlt, WideRowsMatchReference)
                 TMyBmp got = Clone(d), expect = Clone(d);
                 ReferenceBlt(kind, expect, dx, dy, w, h, s, sx, sy, w, h,
                              kind == BltKind::Copy ? nullptr : &clip, key);
-                RunBlt(kind, got, dx, dy, w, h, s, sx, sy, w, h, clip, key);
+                RunBlt(kind, got, dx, dy, w, h, s, sx, sy, w, h, clip, key, loops);
                 ASSERT_TRUE(SameBytes(got, expect))
                     << "iteration " << iter << " kind " << static_cast<int>(kind);
             }
@@ -592,7 +591,7 @@ TEST(MyBmpBlt, WholeRowsOfEveryWidth)
     // Rows that end at the end of the pixel memory (image row 0) with every
     // remainder of the vector blocks: a read past the end shows under the
     // address sanitizer.
-    BothLoopKinds([] {
+    BothLoopKinds([](TBmpLoops loops) {
         Rng rng(78);
         for (int32_t w = 1; w <= 40; ++w) {
             for (const int32_t dBpp : {3, 4}) {
@@ -603,7 +602,7 @@ TEST(MyBmpBlt, WholeRowsOfEveryWidth)
                 TMyRect clip;
                 RectSetLTWH(clip, 0, 0, w, 2);
                 ReferenceBlt(BltKind::Blend, expect, 0, 0, w, 2, s, 0, 0, w, 2, &clip, 0);
-                BmpBlendBlt(d, 0, 0, w, 2, s, 0, 0, w, 2, clip);
+                BmpBlendBlt(d, 0, 0, w, 2, s, 0, 0, w, 2, clip, loops);
                 ASSERT_TRUE(SameBytes(d, expect)) << w << " wide onto " << dBpp;
             }
         }
@@ -654,7 +653,7 @@ TEST(MyBmpBlt, ShapesFromTheRules)
 
 TEST(MyBmpBlt, SameBitmapActsOnTheOldPixels)
 {
-    BothLoopKinds([] {
+    BothLoopKinds([](TBmpLoops loops) {
         Rng rng(9);
         for (int iter = 0; iter < 60; ++iter) {
             const BltKind kind = static_cast<BltKind>(iter % 3);
@@ -669,7 +668,7 @@ TEST(MyBmpBlt, SameBitmapActsOnTheOldPixels)
             const TMyBmp before = Clone(b);
             TMyBmp expect = Clone(b);
             ReferenceBlt(kind, expect, dx, dy, w, h, before, sx, sy, w, h, &clip, key);
-            RunBlt(kind, b, dx, dy, w, h, b, sx, sy, w, h, clip, key);
+            RunBlt(kind, b, dx, dy, w, h, b, sx, sy, w, h, clip, key, loops);
             ASSERT_TRUE(SameBytes(b, expect)) << "iteration " << iter;
         }
     });
@@ -791,7 +790,7 @@ TEST(MyBmpStretch, RefusesWhatItCannotDo)
 
 TEST(MyBmpTurn, MappingAndRoundTrip)
 {
-    BothLoopKinds([] {
+    BothLoopKinds([](TBmpLoops) {
         Rng rng(41);
         for (const int32_t bpp : {3, 4}) {
             for (const auto& [w, h] :
@@ -820,7 +819,7 @@ TEST(MyBmpTurn, MappingAndRoundTrip)
 
 TEST(MyBmpTurn, MarginBandsAreBlack)
 {
-    BothLoopKinds([] {
+    BothLoopKinds([](TBmpLoops) {
         Rng rng(42);
         struct Case {
             int32_t w, h, m;

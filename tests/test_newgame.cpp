@@ -137,7 +137,7 @@ TEST(NewGame, SameSeedSameGame)
         int32_t turned = 0;
         for (int32_t i = 0; i < PieceCount(a); ++i) {
             const TILE_P& t = a.Pieces[static_cast<size_t>(i)];
-            const TPieceBox box = PieceRotatedBox(a, i, t.rotation);
+            const TPieceBox box = PieceRotatedBox(CutJobOf(a), i, t.rotation);
             EXPECT_EQ(t.curW, box.w);
             EXPECT_EQ(t.srcX, box.srcX);
             turned += t.rotation != 0;

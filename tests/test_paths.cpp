@@ -14,6 +14,7 @@
 
 #include "app/game.h"
 #include "app/paths.h"
+#include "library/listfiles.h"
 #include "platform/xdg.h"
 
 namespace fs = std::filesystem;
@@ -321,7 +322,7 @@ TEST_F(PathsTest, IsDistJigIgnoresCase)
     for (Row r :
          {Row{"dist1.vlr", true}, Row{"DIST1.VLR", true}, Row{"dist2.vlr", true},
           Row{"other.vlr", false}, Row{"dist1", false}, Row{"../evil.vlr", false}, Row{"", false}})
-        EXPECT_EQ(IsDistJig(g, r.name), r.want) << r.name;
+        EXPECT_EQ(IsDistJig(g.Files, r.name), r.want) << r.name;
 }
 
 TEST_F(PathsTest, CopyIfMissingNeverOverwrites)

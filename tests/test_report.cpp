@@ -792,14 +792,16 @@ TEST(ReportWrite, AtomicReplaceAndFailures)
     }
     EXPECT_EQ(ReadAll(path), joined) << "a failed write elsewhere leaves the old report alone";
 
-    // A link under the temporary name is not followed.
+    // A link planted under a temporary name one could guess is never
+    // followed: the save takes a fresh name of its own.
     const std::string target = dir.str("target");
     WriteFile(target, "keep");
     const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
     fs::create_symlink(target, temp);
-    EXPECT_FALSE(WriteReport(path, {"x"}, error));
+    EXPECT_TRUE(WriteReport(path, {"x"}, error)) << error;
     EXPECT_EQ(ReadAll(target), "keep");
-    EXPECT_EQ(ReadAll(path), joined);
+    EXPECT_EQ(ReadAll(path), "x\n");
+    EXPECT_TRUE(fs::is_symlink(temp));
 }
 
 } // namespace

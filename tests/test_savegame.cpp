@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "files/savegame.h"
 #include "play/commands.h"
 #include "play/mouse.h"
+#include "tests/support/savefaults.h"
 
 namespace fs = std::filesystem;
 
@@ -129,13 +131,8 @@ class SaveGameTest : public testing::Test {
                ("velor-savegame-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        SaveFailAfterSteps = -1;
     }
-    void TearDown() override
-    {
-        SaveFailAfterSteps = -1;
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -172,7 +169,7 @@ class SaveGameTest : public testing::Test {
             t.x = x;
             t.y = y;
             t.rotation = static_cast<uint8_t>(rotation);
-            PieceRecalc(g, k);
+            PieceRecalc(CutJobOf(g), k);
         };
         for (int32_t k = 0; k < 5; ++k)
             place(k, MW_POCKET0, 10 + 30 * k, 12 + 7 * k, k % 4);
@@ -186,7 +183,7 @@ class SaveGameTest : public testing::Test {
             TILE_P& t = g.Pieces[static_cast<size_t>(k)];
             t.group = 12;
             t.rotation = 0;
-            PieceRecalc(g, k);
+            PieceRecalc(CutJobOf(g), k);
             t.x = a.x + t.pieceLeft - a.pieceLeft;
             t.y = a.y + t.pieceTop - a.pieceTop;
         }
@@ -228,7 +225,7 @@ TEST_F(SaveGameTest, ARichGameComesBackAsItWas)
     ASSERT_TRUE(MakeGame(g, fe, 4711));
     MakeRichState(g);
     // The Jig was made by hand: its seams are taken out as joining would.
-    BuildLooks(g);
+    BuildLooks(CutJobOf(g));
     // The start of play that reopening runs, so both games stand alike.
     BeginPlay(g, MW_SIDE0);
     g.Field.hasSelection = true;
@@ -539,7 +536,6 @@ TEST_F(SaveGameTest, AFailureAtAnyDiskStepLosesNothing)
         auto prepare = [&]() {
             fs::remove(target);
             fs::remove(g.Files.sAutoSave);
-            SaveFailAfterSteps = -1;
             MarkState(old, 1000);
             ASSERT_TRUE(SaveGame(old, g.Files.sAutoSave, true));
             if (c.sameGameThere) {
@@ -558,17 +554,16 @@ TEST_F(SaveGameTest, AFailureAtAnyDiskStepLosesNothing)
         };
         // Count the steps of a save that succeeds.
         prepare();
-        SaveFailAfterSteps = 1000;
-        ASSERT_TRUE(SaveGame(g, target, false)) << c.name;
-        const int32_t steps = 1000 - SaveFailAfterSteps;
+        TFailAfterSteps counter(-1);
+        ASSERT_TRUE(SaveGame(g, target, false, &counter)) << c.name;
+        const auto steps = static_cast<int32_t>(counter.Steps.size());
         ASSERT_GT(steps, 2) << c.name;
 
         for (int32_t k = 0; k <= steps; ++k) {
             prepare();
             fe.messages.clear();
-            SaveFailAfterSteps = k;
-            const bool saved = SaveGame(g, target, false);
-            SaveFailAfterSteps = -1;
+            TFailAfterSteps faults(k);
+            const bool saved = SaveGame(g, target, false, &faults);
             const std::string where =
                 std::string(c.name) + ", failing at step " + std::to_string(k);
             EXPECT_FALSE(fs::exists(g.Files.sTempSolve)) << where;
@@ -619,7 +614,6 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldFileAndSayWhy)
     };
     const TCase cases[] = {
         {"folder missing", Path("missing/x.sv1"), g.Files.sTempSolve},
-        {"temporary folder missing", path + ".new.sv1", Path("gone/velor.svt")},
         {"target is a folder", Path("afolder"), g.Files.sTempSolve},
     };
     fs::create_directories(Path("afolder"));
@@ -639,15 +633,26 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldFileAndSayWhy)
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(fs::is_directory(Path("afolder")));
 
+    // The temporary file lies beside the target: the fixed scratch name,
+    // even in a folder that does not exist, plays no part.
+    g.Files.sTempSolve = Path("gone/velor.svt");
+    EXPECT_TRUE(SaveGame(g, path + ".new.sv1", false));
+    EXPECT_FALSE(fs::exists(Path("gone")));
+
     // A full disk in the middle of the file.
     g.Files.sTempSolve = Path("velor.svt");
     fe.messages.clear();
-    SaveFailAfterSteps = 3;
-    EXPECT_FALSE(SaveGame(g, Path("full.sv1"), false));
-    SaveFailAfterSteps = -1;
+    TFailAfterSteps fullDisk(3);
+    EXPECT_FALSE(SaveGame(g, Path("full.sv1"), false, &fullDisk));
     ASSERT_EQ(fe.messages.size(), 1u);
     EXPECT_NE(fe.messages[0].find("full.sv1"), std::string::npos) << fe.messages[0];
     EXPECT_FALSE(fs::exists(Path("full.sv1")));
+    // No failed save left a temporary file behind.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"afolder", "autosaved.sv1", "keep.sv1", "keep.sv1.new.sv1"}));
 }
 
 TEST_F(SaveGameTest, AShortCutMapGetsABlackStrip)

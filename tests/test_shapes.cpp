@@ -404,7 +404,7 @@ struct ProfileDraw {
         g.Rnd.Seed(SeedFor({{1, 0}, {2, mirror}}));
         const TPoint a = horiz ? TPoint{0, line} : TPoint{line, 0};
         const TPoint b = horiz ? TPoint{L - 1, line} : TPoint{line, L - 1};
-        DrawGridEdge(g, st, map, side, a, PEN, b);
+        DrawGridEdge(CutJobOf(g), st, map, side, a, PEN, b);
     }
     // Pixel at (along the edge, distance from the edge line).
     int32_t At(int32_t along, int32_t d) const
@@ -514,7 +514,7 @@ TEST(GridEdge, ProfileLengthsOnlyAndCurvesBeyond)
             g.Rnd.Seed(7);
             const TPoint a = horizontal ? TPoint{0, 50} : TPoint{50, 0};
             const TPoint b = horizontal ? TPoint{r.L - 1, 50} : TPoint{50, r.L - 1};
-            DrawGridEdge(g, st, map, 1, a, PEN, b);
+            DrawGridEdge(CutJobOf(g), st, map, 1, a, PEN, b);
             int32_t reach = 0;
             for (TPoint p : Painted(map))
                 reach = std::max(reach, horizontal ? 50 - p.y : p.x - 50);
@@ -540,7 +540,7 @@ TEST(GridEdge, WithoutProfileImageEveryEdgeIsACurve)
     SetGeometry(g.CurJigP, 30, 101, 80, 30, 4);
     TMyBmp map = FilledMap(30, 101);
     g.Rnd.Seed(7);
-    DrawGridEdge(g, st, map, 1, {0, 50}, PEN, {29, 50});
+    DrawGridEdge(CutJobOf(g), st, map, 1, {0, 50}, PEN, {29, 50});
     int32_t reach = 0;
     for (TPoint p : Painted(map))
         reach = std::max(reach, 50 - p.y);
@@ -575,7 +575,7 @@ TEST(GridEdge, TipLeavingThePictureIsLoweredAndNeverUsesTheProfile)
             g.Rnd.Seed(SeedFor({{1, 0}, {2, mirror}}));
             const TPoint a = r.horizontal ? TPoint{5, r.position} : TPoint{r.position, 5};
             const TPoint b = r.horizontal ? TPoint{34, r.position} : TPoint{r.position, 34};
-            DrawGridEdge(g, st, map, r.side, a, PEN, b);
+            DrawGridEdge(CutJobOf(g), st, map, r.side, a, PEN, b);
             const std::vector<TPoint> line = Painted(map);
             int32_t tip = r.side == (r.horizontal ? 1 : 0) ? 1000 : -1000;
             for (TPoint p : line) {
@@ -599,7 +599,7 @@ TEST(GridEdge, ConsumesTwoDrawsEvenFromAOneShapeList)
         TMyBmp map = FilledMap(200, 200);
         g.Rnd.Seed(1234);
         for (int k = 0; k < 5; ++k)
-            DrawGridEdge(g, st, map, k & 1, {10 + 30 * k, 50}, PEN, {10 + 30 * k, 90});
+            DrawGridEdge(CutJobOf(g), st, map, k & 1, {10 + 30 * k, 50}, PEN, {10 + 30 * k, 90});
         EXPECT_EQ(g.Rnd.state, Advanced(1234, 10)) << style;
     }
 }
@@ -614,7 +614,7 @@ TEST(GridEdge, PickShapeDrawsShapeThenMirror)
         r.Seed(seed);
         const int32_t shape = r.Random(6), mirror = r.Random(2);
         g.Rnd.Seed(seed);
-        const TShapePick pick = PickShape(g, st);
+        const TShapePick pick = PickShape(CutJobOf(g), st);
         EXPECT_EQ(pick.shape, shape);
         EXPECT_EQ(pick.mirror, mirror);
         EXPECT_EQ(pick.points, mirror ? st.mirrored[shape] : st.Shapes[shape].points);
@@ -639,13 +639,13 @@ TEST(GridEdge, SmallGridCutsIntoClosedCells)
         for (int32_t c = 0; c + 1 < cols; ++c)
             for (int32_t r = 0; r < rows; ++r) {
                 const int32_t x = (c + 1) * tile - 1;
-                DrawGridEdge(g, st, map, g.Rnd.Random(2), {x, r * tile}, colourOf(r * cols + c),
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {x, r * tile}, colourOf(r * cols + c),
                              {x, (r + 1) * tile - 1});
             }
         for (int32_t r = 0; r + 1 < rows; ++r)
             for (int32_t c = 0; c < cols; ++c) {
                 const int32_t y = (r + 1) * tile - 1;
-                DrawGridEdge(g, st, map, g.Rnd.Random(2), {c * tile, y}, colourOf(r * cols + c),
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {c * tile, y}, colourOf(r * cols + c),
                              {(c + 1) * tile - 1, y});
             }
         for (int32_t i = 0; i < rows * cols; ++i) {
@@ -688,10 +688,10 @@ TEST(GridEdge, SameSeedSameMap)
         g.Rnd.Seed(seed);
         for (int32_t x = 39; x < 399; x += 40)
             for (int32_t y = 0; y + 40 <= 300; y += 40)
-                DrawGridEdge(g, st, map, g.Rnd.Random(2), {x, y}, PEN, {x, y + 39});
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {x, y}, PEN, {x, y + 39});
         for (int32_t y = 29; y < 299; y += 30)
             for (int32_t x = 0; x + 57 <= 400; x += 57)
-                DrawGridEdge(g, st, map, g.Rnd.Random(2), {x, y}, PEN, {x + 56, y});
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {x, y}, PEN, {x + 56, y});
         return map;
     };
     const TMyBmp a = cut(42), b = cut(42), c = cut(43);
@@ -1003,7 +1003,7 @@ TEST(ArtisticKnob, RandomDrawsAndTriesPerStyle)
         // Away from the frame: style 1's wave and style 2's spirals both fit.
         const TArtisticEdge e = ArtEdge(170, 180, 230, 210, 1, 150);
         k.g.Rnd.Seed(777);
-        const TKnobResult res = DrawArtisticKnob(k.g, k.st, k.map, e, PEN);
+        const TKnobResult res = DrawArtisticKnob(CutJobOf(k.g), k.st, k.map, e, PEN);
         EXPECT_EQ(res.drawn, !r.blocked);
         EXPECT_EQ(res.tries, r.tries);
         EXPECT_EQ(k.g.Rnd.state, Advanced(777, r.draws));
@@ -1035,7 +1035,7 @@ TEST(ArtisticKnob, StyleOneTakesSideAndMirrorFromTheEdge)
             KnobSetup k(1);
             k.g.Rnd.Seed(seed);
             const TKnobResult res = DrawArtisticKnob(
-                k.g, k.st, k.map, ArtEdge(r.x1, r.y1, r.x2, r.y2, r.side, 150), PEN);
+                CutJobOf(k.g), k.st, k.map, ArtEdge(r.x1, r.y1, r.x2, r.y2, r.side, 150), PEN);
             ASSERT_TRUE(res.drawn);
             EXPECT_EQ(res.shape, r.shape);
             EXPECT_EQ(res.mirror, r.mirror);
@@ -1066,7 +1066,7 @@ TEST(ArtisticKnob, SpiralTurnsAwayFromTheFrame)
             TMyBmp map = FilledMap(405, 405);
             k.g.Rnd.Seed(SeedFor({{3, 1}, {2, r.randomMirror}}));
             const TKnobResult res =
-                DrawArtisticKnob(k.g, k.st, map, ArtEdge(r.x1, r.y1, r.x2, r.y2, side, 150), PEN);
+                DrawArtisticKnob(CutJobOf(k.g), k.st, map, ArtEdge(r.x1, r.y1, r.x2, r.y2, side, 150), PEN);
             if (res.drawn && res.tries == 1) {
                 EXPECT_EQ(res.shape, 8);
                 EXPECT_EQ(res.mirror, r.mirror);
@@ -1086,7 +1086,7 @@ TEST(ArtisticKnob, SameSeedSameMap)
         for (int32_t y = 40; y < 360; y += 55)
             for (int32_t x = 30; x < 540; x += 70) {
                 const double x2 = x + 30 + k.g.Rnd.Random(30), y2 = y + k.g.Rnd.Random(40);
-                DrawArtisticKnob(k.g, k.st, k.map, ArtEdge(x, y, x2, y2, k.g.Rnd.Random(2), 25),
+                DrawArtisticKnob(CutJobOf(k.g), k.st, k.map, ArtEdge(x, y, x2, y2, k.g.Rnd.Random(2), 25),
                                  PEN);
             }
         return std::move(k.map);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "tests/support/shownjob.h"
 #include "cutting/level.h"
 #include "cutting/voronoi.h"
 
@@ -54,7 +55,7 @@ void SetUpGame(TGame& g, const TGridCase& c)
     ApplyLevel(p, table);
     g.CurJigP = p;
     AllocPieces(g, p.TotalTileNum + 1);
-    ASSERT_TRUE(LayoutCells(g)) << Describe(c);
+    ASSERT_TRUE(LayoutCells(ShownCutJob(g))) << Describe(c);
     g.Rnd.Seed(c.seed);
 }
 
@@ -226,7 +227,7 @@ TEST(VoronoiPlaceSites, SitesStayInsideTheirCellsAndApart)
         TGame g;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(g, v)) << Describe(c);
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v)) << Describe(c);
         const JIG_P& p = g.CurJigP;
         ASSERT_EQ(v.Sites.size(), static_cast<size_t>(p.TileNum));
         for (int32_t i = 0; i < p.TileNum; ++i) {
@@ -259,7 +260,7 @@ TEST(VoronoiPlaceSites, FollowsTheRandomSequence)
     TGame g;
     SetUpGame(g, {1024, 768, 0, 1, 0, 777});
     TVoronoi v;
-    ASSERT_TRUE(PlaceSites(g, v));
+    ASSERT_TRUE(PlaceSites(ShownCutJob(g), v));
     TRandom r;
     r.Seed(777);
     const JIG_P& p = g.CurJigP;
@@ -283,7 +284,7 @@ TEST(VoronoiPlaceSites, RefusesCellsWithNoRoomInside)
     SetUpGame(g, {120, 100, 0, 0, 0, 1});
     g.Pieces[0].cellW = 1; // only the border column JigsL is left
     TVoronoi v;
-    EXPECT_FALSE(PlaceSites(g, v));
+    EXPECT_FALSE(PlaceSites(ShownCutJob(g), v));
 }
 
 TEST(VoronoiCells, RealGridsGiveClosedCellsThatTileTheArea)
@@ -292,13 +293,13 @@ TEST(VoronoiCells, RealGridsGiveClosedCellsThatTileTheArea)
         TGame g;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(g, v));
-        ASSERT_TRUE(BuildCells(g, v)) << Describe(c);
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v));
+        ASSERT_TRUE(BuildCells(ShownCutJob(g), v)) << Describe(c);
         EXPECT_EQ(CheckCells(g, v), "") << Describe(c) << " (first build)";
         // On grids the corner and side rules close nearly every cell; these
         // seeds need nothing else (see the test below for a cell that does).
         EXPECT_EQ(v.GeneralClosings, 0) << Describe(c);
-        ASSERT_TRUE(RelaxCells(g, v)) << Describe(c);
+        ASSERT_TRUE(RelaxCells(ShownCutJob(g), v)) << Describe(c);
         EXPECT_EQ(CheckCells(g, v), "") << Describe(c) << " (relaxed)";
         for (const SITE_P& s : v.Sites)
             EXPECT_LE(s.edgeCount, MAX_CELL_EDGES);
@@ -314,7 +315,7 @@ TEST(VoronoiCells, ACellReachingTheBorderTwiceIsClosedOnBothSides)
     TGame g;
     SetUpGame(g, c);
     TVoronoi v;
-    ASSERT_TRUE(PlaceSites(g, v) && BuildCells(g, v));
+    ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v));
     EXPECT_EQ(v.GeneralClosings, 1);
     EXPECT_EQ(CheckCells(g, v), "");
     const SITE_P& s = v.Sites[101];
@@ -334,7 +335,7 @@ TEST(VoronoiCells, CornerCellsCloseThroughTheCornerSideCellsAlongOneEdge)
         TGame g;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(g, v) && BuildCells(g, v) && RelaxCells(g, v)) << Describe(c);
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) && RelaxCells(ShownCutJob(g), v)) << Describe(c);
         const JIG_P& p = g.CurJigP;
         const double L = p.JigsL, T = p.JigsT, R = p.JigsR, B = p.JigsB;
         int32_t cornerCells = 0;
@@ -378,7 +379,7 @@ TEST(VoronoiCells, SameSeedSameCells)
             TGridCase cc = c;
             cc.seed = r == 2 ? c.seed + 1 : c.seed;
             SetUpGame(g, cc);
-            ASSERT_TRUE(PlaceSites(g, runs[r]) && BuildCells(g, runs[r]) && RelaxCells(g, runs[r]));
+            ASSERT_TRUE(PlaceSites(ShownCutJob(g), runs[r]) && BuildCells(ShownCutJob(g), runs[r]) && RelaxCells(ShownCutJob(g), runs[r]));
         }
         EXPECT_EQ(CompareBuilds(runs[0], runs[1]), "") << Describe(c);
         EXPECT_NE(CompareBuilds(runs[0], runs[2]), "") << Describe(c);
@@ -519,7 +520,7 @@ TEST(VoronoiSearch, FastSearchEqualsThePlainOne)
             SetArea(g, 400, 300, 0);
             SetSites(runs[m], set.pts);
             runs[m].Search = m ? TVorSearch::Reference : TVorSearch::Fast;
-            ok[m] = BuildCells(g, runs[m]);
+            ok[m] = BuildCells(ShownCutJob(g), runs[m]);
             messages[m] = fe.texts.size();
         }
         EXPECT_EQ(ok[0], ok[1]) << set.name;
@@ -536,7 +537,7 @@ TEST(VoronoiSearch, FastSearchEqualsThePlainOneOnRelaxedGrids)
             TGame g;
             SetUpGame(g, c);
             runs[m].Search = m ? TVorSearch::Reference : TVorSearch::Fast;
-            ASSERT_TRUE(PlaceSites(g, runs[m]) && BuildCells(g, runs[m]) && RelaxCells(g, runs[m]));
+            ASSERT_TRUE(PlaceSites(ShownCutJob(g), runs[m]) && BuildCells(ShownCutJob(g), runs[m]) && RelaxCells(ShownCutJob(g), runs[m]));
         }
         EXPECT_EQ(CompareBuilds(runs[0], runs[1]), "") << Describe(c);
     }
@@ -558,7 +559,7 @@ TEST(VoronoiSearch, SetsWithATriangulationGiveSoundCells)
         SetArea(g, 400, 300, 0);
         TVoronoi v;
         SetSites(v, set.pts);
-        ASSERT_TRUE(BuildCells(g, v)) << name;
+        ASSERT_TRUE(BuildCells(ShownCutJob(g), v)) << name;
         EXPECT_EQ(CheckCells(g, v), "") << name << " (" << set.pts.size() << ")";
     }
 }
@@ -593,7 +594,7 @@ TEST(VoronoiLimits, ACellOfMoreThanTwentyEdgesFailsTheBuild)
             TVoronoi v;
             v.Search = search;
             SetSites(v, Ring(c.ring, 100));
-            EXPECT_EQ(BuildCells(g, v), c.ok) << c.ring;
+            EXPECT_EQ(BuildCells(ShownCutJob(g), v), c.ok) << c.ring;
             EXPECT_EQ(v.Failure, c.ok ? VOR_OK : VOR_CELL_OVERFLOW) << c.ring;
             EXPECT_TRUE(fe.texts.empty()) << c.ring;
             EXPECT_EQ(v.Sites[0].edgeCount, c.centreEdges) << c.ring;
@@ -622,7 +623,7 @@ TEST(VoronoiLimits, NoFirstEdgeShowsTheMessage)
         SetArea(g, 400, 300, 0);
         TVoronoi v;
         SetSites(v, pts);
-        EXPECT_FALSE(BuildCells(g, v));
+        EXPECT_FALSE(BuildCells(ShownCutJob(g), v));
         EXPECT_EQ(v.Failure, VOR_NO_FIRST_EDGE);
         ASSERT_EQ(fe.texts.size(), 1u);
         EXPECT_EQ(fe.texts[0], "Finding first edge failed!");
@@ -641,11 +642,11 @@ TEST(VoronoiLimits, AFailedBuildFallsBackToTheGridCells)
     ASSERT_EQ(g.CurJigP.TileNum, 3);
     TVoronoi v;
     SetSites(v, {{10, 10}, {30, 10}, {50, 10}});
-    EXPECT_FALSE(BuildCells(g, v));
-    EXPECT_FALSE(RelaxCells(g, v));
+    EXPECT_FALSE(BuildCells(ShownCutJob(g), v));
+    EXPECT_FALSE(RelaxCells(ShownCutJob(g), v));
     EXPECT_EQ(v.Failure, VOR_NO_FIRST_EDGE);
     EXPECT_EQ(CheckCells(g, v), "");
-    ASSERT_TRUE(PrepareCells(g, v));
+    ASSERT_TRUE(PrepareCells(ShownCutJob(g), v));
     for (int32_t i = 0; i < 3; ++i) {
         const TILE_P& t = g.Pieces[i];
         EXPECT_EQ(t.pieceLeft, t.cellX) << i;
@@ -674,8 +675,8 @@ TEST(VoronoiLimits, AFailedRelaxationPassKeepsTheLastCells)
         SetUpGame(g, c.grid);
         ASSERT_EQ(g.CurJigP.TilePY, 1);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(g, v) && BuildCells(g, v));
-        EXPECT_TRUE(RelaxCells(g, v)) << Describe(c.grid);
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v));
+        EXPECT_TRUE(RelaxCells(ShownCutJob(g), v)) << Describe(c.grid);
         EXPECT_EQ(v.Failure, c.failure) << Describe(c.grid);
         EXPECT_TRUE(fe.texts.empty());
         EXPECT_EQ(CheckCells(g, v), "") << Describe(c.grid);
@@ -706,13 +707,13 @@ TEST(VoronoiSmallCuts, OneTwoCellsAndStripsMakeWholeCells)
         g.FrontEnd = &fe;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(g, v)) << Describe(c);
-        ASSERT_TRUE(BuildCells(g, v)) << Describe(c);
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v)) << Describe(c);
+        ASSERT_TRUE(BuildCells(ShownCutJob(g), v)) << Describe(c);
         EXPECT_EQ(CheckCells(g, v), "") << Describe(c);
-        ASSERT_TRUE(RelaxCells(g, v)) << Describe(c);
+        ASSERT_TRUE(RelaxCells(ShownCutJob(g), v)) << Describe(c);
         EXPECT_EQ(CheckCells(g, v), "") << Describe(c);
         EXPECT_TRUE(fe.texts.empty()) << Describe(c);
-        ASSERT_TRUE(PrepareCells(g, v));
+        ASSERT_TRUE(PrepareCells(ShownCutJob(g), v));
         const JIG_P& p = g.CurJigP;
         for (int32_t i = 0; i < p.TileNum; ++i) {
             const TILE_P& t = g.Pieces[i];
@@ -740,13 +741,13 @@ TEST(VoronoiPrepare, EdgeListsPieceFieldsAndTwins)
         TGame g;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(g, v) && BuildCells(g, v) && RelaxCells(g, v));
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) && RelaxCells(ShownCutJob(g), v));
         // An attempt changes the lists; the next one starts from the copy again.
-        ASSERT_TRUE(PrepareCells(g, v));
+        ASSERT_TRUE(PrepareCells(ShownCutJob(g), v));
         v.Sites[0].edges[0].valid = 0;
         v.Sites[0].edges[0].x1 += 3;
         std::vector<TILE_P> first(g.Pieces);
-        ASSERT_TRUE(PrepareCells(g, v));
+        ASSERT_TRUE(PrepareCells(ShownCutJob(g), v));
         const JIG_P& p = g.CurJigP;
         for (int32_t i = 0; i < p.TileNum; ++i) {
             const SITE_P& s = v.Sites[i];
@@ -819,7 +820,7 @@ TEST(VoronoiPrepare, SupportLinesOfTheFigureStyle)
     TGame g;
     SetUpGame(g, {800, 600, 3, 1, 3, 5});
     TVoronoi v;
-    ASSERT_TRUE(PlaceSites(g, v) && BuildCells(g, v) && RelaxCells(g, v) && PrepareCells(g, v));
+    ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) && RelaxCells(ShownCutJob(g), v) && PrepareCells(ShownCutJob(g), v));
     const JIG_P& p = g.CurJigP;
     for (const SITE_P& s : v.Sites)
         for (int32_t k = 0; k < s.edgeCount; ++k) {

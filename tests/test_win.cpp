@@ -848,7 +848,7 @@ TEST(PieceGeometry, RotatedBoxesFollowTheTurnedMaps)
                            {3, 7, 205 - 30 - 12 - 5, 50, 30}};
     for (const TCase& c : cases) {
         t.rotation = c.rotation;
-        PieceRecalc(g, 0);
+        PieceRecalc(CutJobOf(g), 0);
         EXPECT_EQ(t.srcX, c.srcX) << int{c.rotation};
         EXPECT_EQ(t.srcY, c.srcY) << int{c.rotation};
         EXPECT_EQ(t.curW, c.curW) << int{c.rotation};

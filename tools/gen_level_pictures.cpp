@@ -88,7 +88,7 @@ bool CutStyle(const std::string& root, int32_t style, TGame& g)
     if (!BmpCreate24(g.PicBmp[0], side, side))
         return false;
     AllocPieces(g, p.TotalTileNum + 1);
-    return CutJigsaw(g) != CUT_IMPOSSIBLE;
+    return CutJigsaw(CutJobOf(g)) != CUT_IMPOSSIBLE;
 }
 
 // The piece's pixels in the cut map as a coverage grid over its bounds.

@@ -13,8 +13,6 @@
 #include <system_error>
 #include <vector>
 
-#include <png.h>
-
 #include "app/game.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
@@ -249,26 +247,7 @@ class TPrintFrontEnd : public TSilentFrontEnd {
 bool WritePng(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb,
               std::string& error)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    const std::string temp = path + ".part";
-    if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), w * 3, nullptr)) {
-        error = path + ": " + image.message;
-        std::remove(temp.c_str());
-        return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        error = path + ": " + ec.message();
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return PngWriteRgbFile(path, w, h, rgb, &error);
 }
 
 // Which piece each picture pixel belongs to (-1 for none).
@@ -465,7 +444,7 @@ int main(int argc, char** argv)
 
     TCutStats stats;
     t0 = TClock::now();
-    const TCutResult result = CutJigsaw(g, &stats);
+    const TCutResult result = CutJigsaw(CutJobOf(g), &stats);
     const double msCut = MsSince(t0);
     if (result == CUT_IMPOSSIBLE) {
         std::fprintf(stderr, "velor-cut: the picture cannot be cut with these choices\n");
@@ -491,7 +470,7 @@ int main(int argc, char** argv)
     double msRotate = 0;
     if (o.rotate) {
         t0 = TClock::now();
-        if (!MakeRotations(g)) {
+        if (!MakeRotations(CutJobOf(g))) {
             std::fprintf(stderr, "velor-cut: out of memory for the turned copies\n");
             return 1;
         }
@@ -557,7 +536,7 @@ int main(int argc, char** argv)
         // One Jig: the solved picture, without bands between its pieces.
         for (int32_t k = 0; k < cp.TotalTileNum; ++k)
             g.Pieces[static_cast<size_t>(k)].group = 0;
-        BuildLooks(g);
+        BuildLooks(CutJobOf(g));
         msLooks = MsSince(t0);
     }
     if (written) {

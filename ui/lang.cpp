@@ -1,11 +1,11 @@
 #include "ui/lang.h"
 #include "base/text.h"
+#include "base/types.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "app/game.h"
 #include "platform/ini.h"
 
 namespace {
@@ -260,16 +260,24 @@ void LoadLanguageMemory(LANG_P& lang, std::string_view data)
     });
 }
 
-bool LoadLanguage(TGame& g, const std::string& path)
+bool LoadLanguage(LANG_P& lang, const std::string& path, TMessage* failure)
 {
     std::string data;
     if (!ReadFileCapped(path, LANG_MAX_FILE_SIZE, data)) {
-        ShowMsg(g, LangFormat(LangText(g.Lang, LS_OPTIONS, "MS_CantFindLangFile"), {path}),
-                MSG_OK | MSG_ICONWARNING);
+        if (failure)
+            *failure = TMessage::Keyed("Options", "MS_CantFindLangFile", {path},
+                                       MSG_OK | MSG_ICONWARNING);
         return false;
     }
-    LoadLanguageMemory(g.Lang, data);
+    LoadLanguageMemory(lang, data);
     return true;
+}
+
+std::string MessageText(const LANG_P& lang, const TMessage& m)
+{
+    if (m.key.empty())
+        return m.text;
+    return LangFormat(LangText(lang, m.section, m.key), m.args);
 }
 
 std::string LangText(const LANG_P& lang, int32_t section, const std::string& key)
@@ -389,10 +397,9 @@ bool ReadLangInfo(const std::string& path, LANG_INFO& info)
     return ReadLangInfoMemory(data, info);
 }
 
-void ScanLanguages(TGame& g)
+void ScanLanguages(LANG_P& lang, const std::string& dir)
 {
-    FreeLangList(g.Lang);
-    const std::string& dir = g.Files.sLangDir;
+    FreeLangList(lang);
     if (dir.empty())
         return;
     std::error_code ec;
@@ -414,10 +421,10 @@ void ScanLanguages(TGame& g)
     for (const std::string& name : names) {
         LANG_INFO info;
         if (ReadLangInfo((std::filesystem::path(dir) / name).string(), info))
-            g.Lang.LangList.push_back(std::move(info));
+            lang.LangList.push_back(std::move(info));
     }
     std::stable_sort(
-        g.Lang.LangList.begin(), g.Lang.LangList.end(),
+        lang.LangList.begin(), lang.LangList.end(),
         [](const LANG_INFO& a, const LANG_INFO& b) { return LessNoCase(a.EngName, b.EngName); });
 }
 

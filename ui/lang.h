@@ -8,7 +8,7 @@
 #include <vector>
 
 class IFrontEnd;
-struct TGame;
+#include "base/message.h"
 struct FILE_NAMES;
 
 // Sections of a language file, in the order of their header texts.
@@ -77,11 +77,12 @@ bool IsValidUtf8(std::string_view data);
 
 // Replaces the loaded texts with those of the file's bytes.
 void LoadLanguageMemory(LANG_P& lang, std::string_view data);
-// Loads a language file into g.Lang.LangItems. A missing or unreadable file
-// shows "MS_CantFindLangFile" (in the texts still loaded) and returns false
-// with the texts unchanged. This only loads: after a true result the front
-// end translates its open forms (TranslateForms in the Qt front end).
-bool LoadLanguage(TGame& g, const std::string& path);
+// Loads a language file into lang.LangItems. A missing or unreadable file
+// returns false with the texts unchanged and, in failure, the message
+// "MS_CantFindLangFile" for the player. This only loads: after a true result
+// the front end translates its open forms (TranslateForms in the Qt front
+// end).
+bool LoadLanguage(LANG_P& lang, const std::string& path, TMessage* failure = nullptr);
 
 // The text of the first entry of the section whose key equals the given one
 // (ASCII letters compare case-insensitively); the key itself when none.
@@ -101,9 +102,11 @@ std::string LangFormat(const std::string& fmt, const std::vector<std::string>& a
 // Removes the first "..." and then the first "…".
 std::string StripEllipsis(const std::string& text);
 
-// Fills g.Lang.LangList with the languages of g.Files.sLangDir that carry a
+// Fills lang.LangList with the languages of the folder langDir that carry a
 // "Language Info" section, sorted by EngName (ASCII case-insensitive).
-void ScanLanguages(TGame& g);
+void ScanLanguages(LANG_P& lang, const std::string& langDir);
+// The text of a message in the player's language, "$D" kept.
+std::string MessageText(const LANG_P& lang, const TMessage& m);
 // Reads the "Language Info" section; false when the file is missing or
 // unreadable or has no such section.
 bool ReadLangInfo(const std::string& path, LANG_INFO& info);

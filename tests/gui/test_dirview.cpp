@@ -170,7 +170,7 @@ class DirViewTest : public testing::Test {
         sg.PicBmp[0] = SolidBmp(320, 240, 0x808080);
         sg.Rnd.Seed(77);
         AllocPieces(sg, p.TotalTileNum + 1);
-        EXPECT_NE(CutJigsaw(sg), CUT_IMPOSSIBLE);
+        EXPECT_NE(CutJigsaw(CutJobOf(sg)), CUT_IMPOSSIBLE);
         sg.StoreThumb = SolidBmp(160, 120, 0x20A040);
         const std::string path = g.Files.sSolveDir + name;
         EXPECT_TRUE(SaveGame(sg, path, true)) << (quiet.Messages.empty() ? "" : quiet.Messages[0]);

@@ -1,0 +1,26 @@
+// The core's side of the conversation with the person at the screen: the
+// front end it talks through and the progress panel's state. Long work
+// takes this, never the whole game, to report its steps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/frontend.h"
+
+struct TShellState {
+    IFrontEnd* FrontEnd = nullptr; // null before the front end is attached
+    bool bProgress = false;
+    int32_t iProgressPos = 0;
+    int32_t iProgressMax = 100;
+};
+
+// Shows a message with "$D" turned into line breaks; returns the answer.
+// Asking is for questions and confirmations; failures travel as TMessage
+// values to the command layer, which shows them.
+int ShowMsg(TShellState& s, const std::string& text, int flags);
+
+void ProgressStart(TShellState& s, const std::string& caption, int32_t steps);
+void ProgressSet(TShellState& s, int32_t pos);
+void ProgressStep(TShellState& s);
+void ProgressEnd(TShellState& s);
