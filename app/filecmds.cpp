@@ -1,15 +1,17 @@
 #include "app/filecmds.h"
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "app/game.h"
 #include "app/newgame.h"
+#include "base/busy.h"
+#include "base/text.h"
 #include "files/savegame.h"
 #include "platform/bmpfile.h"
 #include "platform/canvas.h"
+#include "platform/fileid.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
@@ -21,35 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return s;
-}
-
-bool SamePath(const std::string& a, const std::string& b)
-{
-    return Lower(a) == Lower(b);
-}
-
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
 }
-
-// The commands hold bBusy while they run (the autosave waits) and give it
-// back as they found it.
-struct TBusy {
-    TGame& g;
-    bool was;
-    explicit TBusy(TGame& game) : g(game), was(game.bBusy) { g.bBusy = true; }
-    ~TBusy() { g.bBusy = was; }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-};
 
 void DropSelection(TGame& g)
 {
@@ -60,16 +38,12 @@ void DropSelection(TGame& g)
 }
 
 // The autosave file is not the player's own: saving never goes there
-// without being asked for a name.
+// without being asked for a name. Only that very path is the autosave; a
+// game saved as "Autosaved.sv1" beside it is an ordinary one.
 void ForgetAutoSaveAsTarget(TGame& g)
 {
     if (SamePath(g.Files.sSolve, g.Files.sAutoSave))
         g.Files.sSolve.clear();
-}
-
-bool IsBlank(const std::string& s)
-{
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' '; });
 }
 
 // The info text's non-blank lines, each followed by three spaces.
@@ -84,7 +58,7 @@ std::string InfoLine(const std::string& info)
         std::string part = info.substr(start, end - start);
         if (!part.empty() && part.back() == '\r')
             part.pop_back();
-        if (!IsBlank(part))
+        if (!IsBlankText(part))
             line += part + "   ";
         start = end + 1;
     }
@@ -126,12 +100,12 @@ bool ConfirmSaveChanges(TGame& g)
 
 bool OpenCommand(TGame& g, const std::string& path, bool direct)
 {
-    TBusy busy(g);
+    // Every command holds bBusy while it runs, so the autosave waits.
+    TBusyGuard busy(g.bBusy);
     DropSelection(g);
     if (!ConfirmSaveChanges(g))
         return false;
-    const std::string ext = Lower(fs::path(path).extension().string());
-    if (direct && FileExists(path) && ext == Lower(g.Files.sSolveExt)) {
+    if (direct && FileExists(path) && HasExtension(path, g.Files.sSolveExt)) {
         TSaveRead examined;
         if (ReadSavedGame(g, path, SAVE_EXAMINE, examined))
             return StartGame(g, path);
@@ -148,13 +122,13 @@ bool OpenCommand(TGame& g, const std::string& path, bool direct)
 
 bool SaveAsCommand(TGame& g)
 {
-    TBusy busy(g);
+    TBusyGuard busy(g.bBusy);
     DropSelection(g);
     std::string path = g.Files.sSolve;
     if (!g.FrontEnd || !g.FrontEnd->ShowOpenDialog(true, path) || path.empty())
         return false;
     // A name without the extension would give a file the game cannot open.
-    if (Lower(fs::path(path).extension().string()) != Lower(g.Files.sSolveExt))
+    if (!HasExtension(path, g.Files.sSolveExt))
         path += g.Files.sSolveExt;
     if (!SaveGame(g, path, false))
         return false;
@@ -164,7 +138,7 @@ bool SaveAsCommand(TGame& g)
 
 bool SaveCommand(TGame& g)
 {
-    TBusy busy(g);
+    TBusyGuard busy(g.bBusy);
     DropSelection(g);
     ForgetAutoSaveAsTarget(g);
     const bool saved =

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/picture.h"
+#include "base/text.h"
 #include "cutting/cut.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
@@ -20,6 +20,8 @@
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "platform/collate.h"
+#include "platform/fileid.h"
+#include "platform/picture.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -28,23 +30,6 @@
 #include "play/win.h"
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string ExtensionOf(const std::string& path)
-{
-    return Lower(std::filesystem::path(path).extension().string());
-}
-
-bool SamePathIgnoringCase(const std::string& a, const std::string& b)
-{
-    return Lower(a) == Lower(b);
-}
 
 // Halves go to the even neighbour, as the default rounding mode does.
 int32_t RoundEven(double v)
@@ -210,14 +195,14 @@ bool BuildGameFromPicture(TGame& g)
         WinUpdateExtent(g, w);
     }
     g.Field.weight.weighted = -1;
-    g.Field.weight.carrying = false;
+    FieldMouseCancel(g);
     return true;
 }
 
 bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || ExtensionOf(path) != Lower(g.Files.sJigExt))
+    if (!std::filesystem::is_regular_file(path, ec) || !HasExtension(path, g.Files.sJigExt))
         return false;
     g.Files.bJigLoaded = false;
 
@@ -274,7 +259,6 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
 bool StartGame(TGame& g, const std::string& path, const std::string& seedText)
 {
     TField& f = g.Field;
-    const std::string ext = ExtensionOf(path);
     bool pocketShown[4] = {};
     for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w) {
         pocketShown[w - MW_POCKET0] = f.win[w].visible;
@@ -287,8 +271,8 @@ bool StartGame(TGame& g, const std::string& path, const std::string& seedText)
     WinSetVisible(g, WIN_GLASS, false);
 
     int32_t first = MW_SIDE0;
-    const bool saved = ext == Lower(g.Files.sSolveExt);
-    if (ext == Lower(g.Files.sJigExt)) {
+    const bool saved = HasExtension(path, g.Files.sSolveExt);
+    if (HasExtension(path, g.Files.sJigExt)) {
         OpenJigsaw(g, path, seedText);
         if (!g.Files.bJigLoaded)
             return false;
@@ -353,10 +337,9 @@ void BeginPlay(TGame& g, int32_t first)
     ShowSide(g, first);
     NormaliseBackgrounds(g);
 
+    FieldMouseCancel(g);
     f.dragged = -1;
-    f.dragState = DRAG_NONE;
     f.hasSelection = false;
-    f.pendingClick = false;
     f.winAction = TWinAction{};
     f.star.step = -1;
     g.bSolved = false;
@@ -378,16 +361,17 @@ void AddRecent(TGame& g, const std::string& path)
 {
     if (path.empty())
         return;
+    // One entry per file; names that differ only in case are two files.
     int32_t found = -1;
     for (int32_t i = 0; i < g.LastFileNum && i < 4; ++i)
-        if (SamePathIgnoringCase(g.LastFiles[i].sPath, path)) {
+        if (SamePath(g.LastFiles[i].sPath, path)) {
             found = i;
             break;
         }
     const int32_t last = found < 0 ? 3 : found;
     for (int32_t i = last; i > 0; --i)
         g.LastFiles[i] = g.LastFiles[i - 1];
-    g.LastFiles[0] = {path, std::filesystem::path(path).filename().string()};
+    g.LastFiles[0] = {path, FileNameOf(path)};
     if (found < 0)
         g.LastFileNum = std::min(g.LastFileNum + 1, 4);
     UpdateRecentItems(g);

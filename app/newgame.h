@@ -13,7 +13,8 @@ struct TGame;
 // (messages already shown).
 bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText = {});
 
-// Opens a jigsaw file or a saved game by its extension and starts play.
+// Opens a jigsaw file or a saved game by its extension (in any case) and
+// starts play.
 // False when nothing was opened.
 bool StartGame(TGame& g, const std::string& path, const std::string& seedText = {});
 
@@ -30,7 +31,8 @@ void SpreadPieces(TGame& g, int32_t window, bool grid);
 // pockets). False when the cut was impossible.
 bool BuildGameFromPicture(TGame& g);
 
-// Recent files: the path moves to the top of the four entries.
+// Recent files: the path moves to the top of the four entries. An entry
+// for the same file (SamePath: case counts) moves up instead of a new one.
 void AddRecent(TGame& g, const std::string& path);
 // Menu captions and visibility of the recent-file items.
 void UpdateRecentItems(TGame& g);

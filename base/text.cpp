@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-char LowerChar(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
 bool IsBlank(char c)
 {
     const auto b = static_cast<unsigned char>(c);
@@ -40,14 +31,14 @@ bool IsBlankText(std::string_view s)
 
 std::string LowerAscii(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), LowerChar);
+    std::transform(s.begin(), s.end(), s.begin(), LowerAsciiChar);
     return s;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return LowerChar(x) == LowerChar(y); });
+                      [](char x, char y) { return LowerAsciiChar(x) == LowerAsciiChar(y); });
 }
 
 std::string FileNameOf(const std::string& path)

@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "bench/bench_game.h"
 #include "app/game.h"
 #include "cutting/rotate.h"
@@ -51,7 +51,7 @@ void StartDragOf(TGame& g, int32_t first, int32_t count)
         }
     }
     g.Field.dragged = first;
-    g.Field.dragState = DRAG_PIECES;
+    g.Field.mode = TMouseMode::DraggingPieces;
     g.Field.hasSelection = false;
     PrepareDrag(g, PREPARE_PIECES);
 }
@@ -59,7 +59,7 @@ void StartDragOf(TGame& g, int32_t first, int32_t count)
 void EndDrag(TGame& g)
 {
     g.Field.dragged = -1;
-    g.Field.dragState = DRAG_NONE;
+    g.Field.mode = TMouseMode::Idle;
 }
 
 void BM_FullRedraw(benchmark::State& state)
@@ -126,7 +126,7 @@ void BM_PrepareDragPieces(benchmark::State& state)
         return;
     }
     g->Field.dragged = 7;
-    g->Field.dragState = DRAG_PIECES;
+    g->Field.mode = TMouseMode::DraggingPieces;
     for (auto _ : state)
         PrepareDrag(*g, PREPARE_PIECES);
     EndDrag(*g);

@@ -138,4 +138,63 @@ void BM_FigurePlay(benchmark::State& state)
 }
 BENCHMARK(BM_FigurePlay)->Unit(benchmark::kMicrosecond);
 
+// How often the edges cannot be fitted around the figures, and how often
+// the cut needs another attempt or ends with a paint error, beside the same
+// cuts without figures: synthetic-sized jigsaws of three shapes at every
+// level, with and without a border, twelve seeds each. Arg: 1 with figures.
+// One pass is the measurement; the counters are its totals.
+void BM_FigureAdaptationRates(benchmark::State& state)
+{
+    const bool withFigures = state.range(0) != 0;
+    const int32_t sizes[][2] = {{1600, 1000}, {1024, 768}, {800, 1200}};
+    TMyBmp profiles;
+    LoadKnobProfiles(VELOR_SOURCE_DIR "/resources", profiles);
+    double cuts = 0, attempts = 0, failed100 = 0, failed101 = 0, dropped = 0, paint = 0,
+           fillFailed = 0, figures = 0;
+    for (auto _ : state) {
+        for (const auto& sz : sizes)
+            for (int32_t level = 0; level < LEVEL_COUNT; ++level)
+                for (int32_t border = 0; border <= 1; ++border)
+                    for (uint32_t seed = 1; seed <= 12; ++seed) {
+                        TGame g;
+                        JIG_P p;
+                        p.ImageW = sz[0];
+                        p.ImageH = sz[1];
+                        p.Level = level;
+                        p.BorderStyle = static_cast<uint8_t>(border);
+                        p.ShapeStyle = 3;
+                        LEVEL_P table[LEVEL_COUNT];
+                        if (!ApplyLevel(p, table) || p.TileNum <= 0)
+                            continue;
+                        const uint32_t s = seed * 7919u + uint32_t(level);
+                        p.GameSeed = static_cast<int32_t>(s);
+                        g.CurJigP = p;
+                        g.Rnd.Seed(s);
+                        if (withFigures)
+                            g.Files.sPicDat = FIGURE_FILE;
+                        BmpCopyFromBitmap(g.KnobProfiles, profiles);
+                        AllocPieces(g, p.TotalTileNum + 1);
+                        TCutStats stats;
+                        const TCutResult r = CutJigsaw(CutJobOf(g), &stats);
+                        ++cuts;
+                        attempts += stats.attempts;
+                        failed100 += stats.adaptNoFigure;
+                        failed101 += stats.adaptNoOutline;
+                        fillFailed += stats.figureFillFailures;
+                        dropped += stats.figuresDropped;
+                        paint += r == CUT_PAINT_ERROR;
+                        figures += stats.figures;
+                    }
+    }
+    state.counters["cuts"] = cuts;
+    state.counters["attempts"] = attempts;
+    state.counters["adapt_fail_100"] = failed100;
+    state.counters["adapt_fail_101"] = failed101;
+    state.counters["fill_failed_with_figures"] = fillFailed;
+    state.counters["figures_dropped"] = dropped;
+    state.counters["paint_errors"] = paint;
+    state.counters["figures"] = figures;
+}
+BENCHMARK(BM_FigureAdaptationRates)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace

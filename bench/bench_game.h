@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "../tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "app/game.h"
 
 inline std::unique_ptr<TGame> MakeBenchGame()

@@ -8,7 +8,7 @@
 
 #include "app/newgame.h"
 #include "files/jigfile.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 

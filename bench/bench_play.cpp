@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "bench/bench_game.h"
 #include "app/game.h"
 #include "cutting/rotate.h"
@@ -116,12 +116,12 @@ void BM_PressToDrag(benchmark::State& state)
         const auto& [x, y] = points[i++ % points.size()];
         FieldMouseDown(*g, MB_LEFT, SS_LEFT, x, y, false);
         state.PauseTiming();
-        if (g->Field.dragState != DRAG_PIECES)
+        if (g->Field.mode != TMouseMode::DraggingPieces)
             state.SkipWithError("the press started no drag");
         if (released) {
             FieldMouseUp(*g, MB_LEFT, 0, x, y);
         } else {
-            g->Field.dragState = DRAG_NONE;
+            g->Field.mode = TMouseMode::Idle;
             g->Field.dragged = -1;
             g->Field.redrawMode = REDRAW_NONE;
             g->Field.viewIsScene = false;
@@ -147,7 +147,7 @@ void BM_DragStep(benchmark::State& state)
         d = (d + 7) % 200;
         FieldMouseMove(*g, SS_LEFT, x + d, y + d / 2);
     }
-    g->Field.dragState = DRAG_NONE;
+    g->Field.mode = TMouseMode::Idle;
     g->Field.dragged = -1;
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 
 #include "app/newgame.h"
 #include "files/savegame.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 
 namespace fs = std::filesystem;
 

@@ -1208,8 +1208,8 @@ template <class At> int32_t DespeckleBorder(int32_t first, int32_t last, At at)
 
 int32_t Despeckle(const TCutJob& job, TMyBmp& map)
 {
-    const JIG_P& p = job.CurJigP;
-    const int32_t L = p.JigsL, T = p.JigsT, R = p.JigsR, B = p.JigsB;
+    const JIG_P& jig = job.CurJigP;
+    const int32_t L = jig.JigsL, T = jig.JigsT, R = jig.JigsR, B = jig.JigsB;
     if (!map.bits || map.bytesPerPixel != 3 || L < 0 || T < 0 || R >= map.width ||
         B >= map.height || R - L < 2 || B - T < 2)
         return 0;

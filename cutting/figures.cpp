@@ -6,16 +6,12 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/bytes.h"
 #include "cutting/cut.h"
 #include "cutting/voronoi.h"
 #include "platform/bmpfile.h"
 
 namespace {
-
-int32_t GetI32(const uint8_t* p)
-{
-    return meta_detail::GetI32(p);
-}
 
 int32_t Round(double v)
 {
@@ -43,28 +39,34 @@ TFigLoad ReadFigureData(const uint8_t* data, size_t size, TFigureTable& out, std
         out = TFigureTable{};
         return why;
     };
-    if (!data || size < 8 || std::memcmp(data, FIGURE_MAGIC, 8) != 0)
+    TByteReader in(data, size);
+    char magic[8];
+    if (!in.Bytes(magic, sizeof magic) || std::memcmp(magic, FIGURE_MAGIC, sizeof magic) != 0)
         return fail(FIG_BAD_MAGIC, "not a figure data file");
-    if (size < FIGURE_HEADER_SIZE)
+    const int32_t n = in.I32();
+    if (in.Failed())
         return fail(FIG_BAD_DATA, "no figure count");
-    const int32_t n = GetI32(data + 8);
-    if (n <= 0 || n > FIGURE_MAX_COUNT ||
-        FIGURE_HEADER_SIZE + uint64_t(n) * FIGURE_ENTRY_SIZE > size)
+    if (n <= 0 || n > FIGURE_MAX_COUNT || uint64_t(n) * FIGURE_ENTRY_SIZE > in.Remaining())
         return fail(FIG_BAD_DATA, "figure count does not fit the file");
     for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* p = data + FIGURE_HEADER_SIZE + size_t(i) * FIGURE_ENTRY_SIZE;
+        TByteReader entry(in.Span(FIGURE_ENTRY_SIZE));
         FIGURE_ENTRY e;
-        e.offset = static_cast<uint32_t>(GetI32(p));
-        e.size = static_cast<uint32_t>(GetI32(p + 4));
-        e.width = GetI32(p + 8);
-        e.height = GetI32(p + 12);
-        e.flipV = p[32] == 1;
-        e.flipH = p[33] == 1;
-        if (e.width < 1 || e.height < 1 || e.width > FIGURE_MAX_SIDE ||
-            e.height > FIGURE_MAX_SIDE || uint64_t(e.offset) + e.size > size)
+        e.offset = entry.U32();
+        e.size = entry.U32();
+        e.width = entry.I32();
+        e.height = entry.I32();
+        entry.Seek(32);
+        e.flipV = entry.U8() == 1;
+        e.flipH = entry.U8() == 1;
+        if (e.width < 1 || e.height < 1 || e.width > FIGURE_MAX_SIDE || e.height > FIGURE_MAX_SIDE)
+            continue;
+        TByteReader file(data, size);
+        file.Seek(e.offset);
+        const std::span<const uint8_t> drawing = file.Span(e.size);
+        if (file.Failed())
             continue;
         TMetafile mf;
-        if (!MetaDecode(data + e.offset, e.size, mf))
+        if (!MetaDecode(drawing.data(), drawing.size(), mf))
             continue;
         const int32_t w = FigWidth(mf), h = FigHeight(mf);
         if (w < 1 || h < 1 || w > FIGURE_MAX_SIDE || h > FIGURE_MAX_SIDE)

@@ -10,12 +10,10 @@
 // a joined neighbour hides; 1..WoodLen is the band, 1 nearest the piece.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "base/bytes.h"
 #include "base/mybmp.h"
-
 #include "cutting/cutjob.h"
 
 inline constexpr int32_t WOOD_BPP = 6;
@@ -35,25 +33,15 @@ void AssignWoodSlots(const TCutJob& job);
 
 // ---- wood layer pixels; p points at a pixel of a layer, slot is 0..9
 
+// The byte helpers compile to single loads and stores.
 inline uint16_t WoodSlots(const uint8_t* p)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return GetLE16(p);
 }
 
 inline uint32_t WoodCodes(const uint8_t* p)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t v;
-        std::memcpy(&v, p + 2, 4);
-        return v;
-    }
-    return static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[3]) << 8) |
-           (static_cast<uint32_t>(p[4]) << 16) | (static_cast<uint32_t>(p[5]) << 24);
+    return GetLE32(p + 2);
 }
 
 inline int32_t WoodCode(const uint8_t* p, int32_t slot)
@@ -63,14 +51,7 @@ inline int32_t WoodCode(const uint8_t* p, int32_t slot)
 
 inline void WoodSetCodes(uint8_t* p, uint32_t codes)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p + 2, &codes, 4);
-        return;
-    }
-    p[2] = static_cast<uint8_t>(codes);
-    p[3] = static_cast<uint8_t>(codes >> 8);
-    p[4] = static_cast<uint8_t>(codes >> 16);
-    p[5] = static_cast<uint8_t>(codes >> 24);
+    PutLE32(p + 2, codes);
 }
 
 inline void WoodClearCode(uint8_t* p, int32_t slot)

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/bytes.h"
+
 using namespace meta_detail;
 
 namespace {
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(GetI32(p));
-}
 
 // Smallest size of each record the player or the figure operations read;
 // 0 for records without fields of their own or not read at all.
@@ -80,14 +77,17 @@ bool IsSmall(uint32_t t)
 
 // The record's own fields agree with its size: counts fit, curves have
 // whole segments, the polygon counts add up.
-bool WellFormed(const uint8_t* p, uint32_t type, uint32_t size)
+bool WellFormed(std::span<const uint8_t> record, uint32_t type)
 {
+    const uint64_t size = record.size();
     if (size < MinimumSize(type))
         return false;
     const uint64_t pointSize = IsSmall(type) ? 4 : 8;
+    TByteReader r(record);
+    r.Seek(24);
     if (IsPoly(type)) {
-        const uint64_t count = GetU32(p + 24);
-        if (28 + count * pointSize > size)
+        const uint64_t count = r.U32();
+        if (r.Failed() || 28 + count * pointSize > size)
             return false;
         if (type == EMR_POLYBEZIER || type == EMR_POLYBEZIER16)
             return count == 0 || count % 3 == 1;
@@ -96,13 +96,13 @@ bool WellFormed(const uint8_t* p, uint32_t type, uint32_t size)
         return true;
     }
     if (IsPolyPoly(type)) {
-        const uint64_t polys = GetU32(p + 24), count = GetU32(p + 28);
-        if (32 + polys * 4 + count * pointSize > size)
+        const uint64_t polys = r.U32(), count = r.U32();
+        if (r.Failed() || 32 + polys * 4 + count * pointSize > size)
             return false;
         uint64_t sum = 0;
         for (uint64_t i = 0; i < polys; ++i)
-            sum += GetU32(p + 32 + 4 * i);
-        return sum == count;
+            sum += r.U32();
+        return !r.Failed() && sum == count;
     }
     return true;
 }
@@ -118,10 +118,10 @@ TPointRun PointsOf(const TMetafile& mf, const TMetaRecord& r)
     run.small = IsSmall(r.type);
     if (IsPoly(r.type)) {
         run.first = 28;
-        run.count = GetU32(p + 24);
+        run.count = GetLE32(p + 24);
     } else if (IsPolyPoly(r.type)) {
-        run.first = 32 + 4 * GetU32(p + 24);
-        run.count = GetU32(p + 28);
+        run.first = 32 + 4 * GetLE32(p + 24);
+        run.count = GetLE32(p + 28);
     } else if (r.type == EMR_MOVETOEX || r.type == EMR_LINETO || r.type == EMR_SETPIXELV ||
                r.type == EMR_EXTFLOODFILL) {
         run.first = 8;
@@ -145,28 +145,33 @@ bool MetaDecode(const uint8_t* data, size_t size, TMetafile& out, std::string* e
         return fail("too short for a metafile header");
     if (size > META_MAX_BYTES)
         return fail("drawing too large");
-    const uint32_t headerSize = GetU32(data + 4);
-    if (GetU32(data) != EMR_HEADER || headerSize < META_HEADER_SIZE || headerSize % 4 != 0 ||
-        headerSize > size)
+    TByteReader in(data, size);
+    const uint32_t headerType = in.U32();
+    const uint32_t headerSize = in.U32();
+    in.Seek(40);
+    const uint32_t signature = in.U32();
+    if (headerType != EMR_HEADER || headerSize < META_HEADER_SIZE || headerSize % 4 != 0 ||
+        !in.Seek(headerSize))
         return fail("no metafile header");
-    if (GetU32(data + 40) != META_SIGNATURE)
+    if (signature != META_SIGNATURE)
         return fail("not an enhanced metafile");
     out.bytes.assign(data, data + size);
     out.records.push_back({EMR_HEADER, 0, headerSize});
-    size_t at = headerSize;
     for (;;) {
-        if (size - at < 8) {
-            out.truncated = at != size;
+        const size_t at = in.Pos();
+        if (in.Remaining() < 8) {
+            out.truncated = in.Remaining() != 0;
             break;
         }
-        const uint8_t* p = data + at;
-        const uint32_t type = GetU32(p), length = GetU32(p + 4);
-        if (length < 8 || length % 4 != 0 || length > size - at || !WellFormed(p, type, length)) {
+        TByteReader head = in;
+        const uint32_t type = head.U32(), length = head.U32();
+        const std::span<const uint8_t> record =
+            length < 8 || length % 4 != 0 ? std::span<const uint8_t>() : in.Span(length);
+        if (record.empty() || !WellFormed(record, type)) {
             out.truncated = true;
             break;
         }
         out.records.push_back({type, static_cast<uint32_t>(at), length});
-        at += length;
         if (type == EMR_EOF)
             break;
     }
@@ -176,40 +181,40 @@ bool MetaDecode(const uint8_t* data, size_t size, TMetafile& out, std::string* e
 TMetaRectL MetaBounds(const TMetafile& mf)
 {
     const uint8_t* p = mf.bytes.data();
-    return {GetI32(p + 8), GetI32(p + 12), GetI32(p + 16), GetI32(p + 20)};
+    return {GetLEI32(p + 8), GetLEI32(p + 12), GetLEI32(p + 16), GetLEI32(p + 20)};
 }
 
 TMetaRectL MetaFrame(const TMetafile& mf)
 {
     const uint8_t* p = mf.bytes.data();
-    return {GetI32(p + 24), GetI32(p + 28), GetI32(p + 32), GetI32(p + 36)};
+    return {GetLEI32(p + 24), GetLEI32(p + 28), GetLEI32(p + 32), GetLEI32(p + 36)};
 }
 
 void MetaSetBounds(TMetafile& mf, const TMetaRectL& r)
 {
     uint8_t* p = mf.bytes.data();
-    PutI32(p + 8, r.left);
-    PutI32(p + 12, r.top);
-    PutI32(p + 16, r.right);
-    PutI32(p + 20, r.bottom);
+    PutLE32(p + 8, static_cast<uint32_t>(r.left));
+    PutLE32(p + 12, static_cast<uint32_t>(r.top));
+    PutLE32(p + 16, static_cast<uint32_t>(r.right));
+    PutLE32(p + 20, static_cast<uint32_t>(r.bottom));
 }
 
 void MetaSetFrame(TMetafile& mf, const TMetaRectL& r)
 {
     uint8_t* p = mf.bytes.data();
-    PutI32(p + 24, r.left);
-    PutI32(p + 28, r.top);
-    PutI32(p + 32, r.right);
-    PutI32(p + 36, r.bottom);
+    PutLE32(p + 24, static_cast<uint32_t>(r.left));
+    PutLE32(p + 28, static_cast<uint32_t>(r.top));
+    PutLE32(p + 32, static_cast<uint32_t>(r.right));
+    PutLE32(p + 36, static_cast<uint32_t>(r.bottom));
 }
 
 void MetaDeviceSize(const TMetafile& mf, int32_t& px, int32_t& py, int32_t& mmx, int32_t& mmy)
 {
     const uint8_t* p = mf.bytes.data();
-    px = GetI32(p + 72);
-    py = GetI32(p + 76);
-    mmx = GetI32(p + 80);
-    mmy = GetI32(p + 84);
+    px = GetLEI32(p + 72);
+    py = GetLEI32(p + 76);
+    mmx = GetLEI32(p + 80);
+    mmy = GetLEI32(p + 84);
 }
 
 void MetaRecolour(TMetafile& mf, int32_t colour)
@@ -220,17 +225,17 @@ void MetaRecolour(TMetafile& mf, int32_t colour)
         case EMR_SETPIXELV:
         case EMR_CREATEBRUSHINDIRECT:
         case EMR_EXTFLOODFILL:
-            PutI32(p + 16, colour);
+            PutLE32(p + 16, static_cast<uint32_t>(colour));
             break;
         case EMR_SETTEXTCOLOR:
         case EMR_SETBKCOLOR:
-            PutI32(p + 8, colour);
+            PutLE32(p + 8, static_cast<uint32_t>(colour));
             break;
         case EMR_CREATEPEN:
-            PutI32(p + 24, colour);
+            PutLE32(p + 24, static_cast<uint32_t>(colour));
             break;
         case EMR_EXTCREATEPEN:
-            PutI32(p + 40, colour);
+            PutLE32(p + 40, static_cast<uint32_t>(colour));
             break;
         default:
             break;
@@ -470,7 +475,8 @@ bool TPlayer::ReadRun(const TMetaRecord& r, uint32_t first, uint32_t count,
     const bool small = IsSmall(r.type);
     out.reserve(count);
     for (uint32_t i = 0; i < count; ++i, p += small ? 4 : 8)
-        out.push_back(small ? Map(GetI16(p), GetI16(p + 2)) : Map(GetI32(p), GetI32(p + 4)));
+        out.push_back(small ? Map(GetLEI16(p), GetLEI16(p + 2))
+                            : Map(GetLEI32(p), GetLEI32(p + 4)));
     return true;
 }
 
@@ -553,7 +559,7 @@ bool TPlayer::Poly(const TMetaRecord& r)
 {
     const uint8_t* p = mf_.bytes.data() + r.offset;
     std::vector<TMetaPoint> pts;
-    if (!ReadRun(r, 28, GetU32(p + 24), pts))
+    if (!ReadRun(r, 28, GetLE32(p + 24), pts))
         return false;
     const uint32_t t = IsSmall(r.type) ? r.type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : r.type;
     if (pts.empty())
@@ -604,14 +610,14 @@ bool TPlayer::Poly(const TMetaRecord& r)
 bool TPlayer::PolyPoly(const TMetaRecord& r)
 {
     const uint8_t* p = mf_.bytes.data() + r.offset;
-    const uint32_t polys = GetU32(p + 24);
+    const uint32_t polys = GetLE32(p + 24);
     const uint32_t size = IsSmall(r.type) ? 4 : 8;
     const bool polygon = r.type == EMR_POLYPOLYGON || r.type == EMR_POLYPOLYGON16;
     std::vector<TFigure> figures;
     uint32_t first = 32 + 4 * polys;
     std::vector<TMetaPoint> pts;
     for (uint32_t i = 0; i < polys; ++i) {
-        const uint32_t count = GetU32(p + 32 + 4 * i);
+        const uint32_t count = GetLE32(p + 32 + 4 * i);
         if (!ReadRun(r, first, count, pts))
             return false;
         first += count * size;
@@ -633,13 +639,13 @@ bool TPlayer::Record(const TMetaRecord& r)
     const uint8_t* p = mf_.bytes.data() + r.offset;
     switch (r.type) {
     case EMR_SETMAPMODE:
-        mapMode_ = GetU32(p + 8);
+        mapMode_ = GetLE32(p + 8);
         UpdateMapping();
         return true;
     case EMR_SETWINDOWEXTEX:
     case EMR_SETVIEWPORTEXTEX: {
         // A zero extent is refused, as by the original drawing calls.
-        const int32_t x = GetI32(p + 8), y = GetI32(p + 12);
+        const int32_t x = GetLEI32(p + 8), y = GetLEI32(p + 12);
         if (x == 0 || y == 0)
             return true;
         (r.type == EMR_SETWINDOWEXTEX ? winExtX_ : vpExtX_) = x;
@@ -649,31 +655,31 @@ bool TPlayer::Record(const TMetaRecord& r)
     }
     case EMR_SETWINDOWORGEX:
     case EMR_SETVIEWPORTORGEX:
-        (r.type == EMR_SETWINDOWORGEX ? winOrgX_ : vpOrgX_) = GetI32(p + 8);
-        (r.type == EMR_SETWINDOWORGEX ? winOrgY_ : vpOrgY_) = GetI32(p + 12);
+        (r.type == EMR_SETWINDOWORGEX ? winOrgX_ : vpOrgX_) = GetLEI32(p + 8);
+        (r.type == EMR_SETWINDOWORGEX ? winOrgY_ : vpOrgY_) = GetLEI32(p + 12);
         UpdateMapping();
         return true;
     case EMR_SETPOLYFILLMODE:
-        winding_ = GetU32(p + 8) == META_WINDING;
+        winding_ = GetLE32(p + 8) == META_WINDING;
         return true;
     case EMR_CREATEPEN:
     case EMR_CREATEBRUSHINDIRECT:
     case EMR_EXTCREATEPEN: {
-        const uint32_t slot = GetU32(p + 8);
+        const uint32_t slot = GetLE32(p + 8);
         if (slot == 0 || slot >= objects_.size())
             return false;
         TObject& o = objects_[slot];
         if (r.type == EMR_CREATEBRUSHINDIRECT) {
-            o = {TObject::BRUSH, GetU32(p + 12) == META_BS_NULL, GetI32(p + 16) & 0xFFFFFF};
+            o = {TObject::BRUSH, GetLE32(p + 12) == META_BS_NULL, GetLEI32(p + 16) & 0xFFFFFF};
         } else {
-            const uint32_t style = GetU32(p + (r.type == EMR_CREATEPEN ? 12 : 28));
-            const int32_t colour = GetI32(p + (r.type == EMR_CREATEPEN ? 24 : 40)) & 0xFFFFFF;
+            const uint32_t style = GetLE32(p + (r.type == EMR_CREATEPEN ? 12 : 28));
+            const int32_t colour = GetLEI32(p + (r.type == EMR_CREATEPEN ? 24 : 40)) & 0xFFFFFF;
             o = {TObject::PEN, (style & META_PS_STYLE_MASK) == META_PS_NULL, colour};
         }
         return true;
     }
     case EMR_SELECTOBJECT: {
-        const uint32_t slot = GetU32(p + 8);
+        const uint32_t slot = GetLE32(p + 8);
         if (slot & META_STOCK) {
             const uint32_t stock = slot & ~META_STOCK;
             static const int32_t greys[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
@@ -697,17 +703,17 @@ bool TPlayer::Record(const TMetaRecord& r)
         return true;
     }
     case EMR_DELETEOBJECT: {
-        const uint32_t slot = GetU32(p + 8);
+        const uint32_t slot = GetLE32(p + 8);
         if (slot < objects_.size())
             objects_[slot] = TObject{};
         return true;
     }
     case EMR_MOVETOEX:
-        cur_ = Map(GetI32(p + 8), GetI32(p + 12));
+        cur_ = Map(GetLEI32(p + 8), GetLEI32(p + 12));
         figureOpen_ = false;
         return true;
     case EMR_LINETO: {
-        const TMetaPoint to = Map(GetI32(p + 8), GetI32(p + 12));
+        const TMetaPoint to = Map(GetLEI32(p + 8), GetLEI32(p + 12));
         if (inPath_) {
             if (!Grow(1))
                 return false;
@@ -719,11 +725,11 @@ bool TPlayer::Record(const TMetaRecord& r)
         return true;
     }
     case EMR_SETPIXELV: {
-        const TMetaPoint at = Map(GetI32(p + 8), GetI32(p + 12));
+        const TMetaPoint at = Map(GetLEI32(p + 8), GetLEI32(p + 12));
         const double x = std::floor(at.x), y = std::floor(at.y);
         if (x >= t_.clipLeft && x <= t_.clipRight && y >= t_.clipTop && y <= t_.clipBottom)
             canvas_.Span(static_cast<int32_t>(y), static_cast<int32_t>(x), static_cast<int32_t>(x),
-                         Colour(GetI32(p + 16) & 0xFFFFFF));
+                         Colour(GetLEI32(p + 16) & 0xFFFFFF));
         return true;
     }
     case EMR_BEGINPATH:
@@ -786,7 +792,7 @@ bool TPlayer::Play()
         devPerMmX_ = double(px) / mmx;
         devPerMmY_ = double(py) / mmy;
     }
-    const uint32_t handles = static_cast<uint32_t>(mf_.bytes[56] | mf_.bytes[57] << 8);
+    const uint32_t handles = GetLE16(mf_.bytes.data() + 56);
     objects_.assign(std::min(handles, META_MAX_HANDLES), TObject{});
     UpdateMapping();
     for (size_t i = 1; i < mf_.records.size(); ++i) {

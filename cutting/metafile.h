@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 // Record types (the numbers of the enhanced-metafile format).
 enum : uint32_t {
     EMR_HEADER = 1,
@@ -171,30 +173,13 @@ void MetaFillPolygons(const std::vector<std::vector<TMetaPoint>>& polygons, bool
 // ------------------------------------------------------------- inline parts
 
 namespace meta_detail {
-inline int32_t GetI32(const uint8_t* p)
+// The bits of v held to the 16-bit range: a point moved beyond it stays at
+// the edge instead of wrapping round to the other side.
+inline uint16_t ClampedI16(int32_t v)
 {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
+    return static_cast<uint16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
-inline int32_t GetI16(const uint8_t* p)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-inline void PutI32(uint8_t* p, int32_t v)
-{
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-inline void PutI16(uint8_t* p, int32_t v)
-{
-    const int32_t c = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
-    const uint16_t u = static_cast<uint16_t>(c);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-}
+
 // Where a record's points lie: count points of 4 (16-bit) or 8 bytes at
 // offset first. Records without points give count 0.
 struct TPointRun {
@@ -213,16 +198,16 @@ template <class F> void MetaForEachPoint(TMetafile& mf, F&& f)
         uint8_t* p = mf.bytes.data() + r.offset + run.first;
         for (uint32_t i = 0; i < run.count; ++i) {
             if (run.small) {
-                int32_t x = GetI16(p), y = GetI16(p + 2);
+                int32_t x = GetLEI16(p), y = GetLEI16(p + 2);
                 f(x, y);
-                PutI16(p, x);
-                PutI16(p + 2, y);
+                PutLE16(p, ClampedI16(x));
+                PutLE16(p + 2, ClampedI16(y));
                 p += 4;
             } else {
-                int32_t x = GetI32(p), y = GetI32(p + 4);
+                int32_t x = GetLEI32(p), y = GetLEI32(p + 4);
                 f(x, y);
-                PutI32(p, x);
-                PutI32(p + 4, y);
+                PutLE32(p, static_cast<uint32_t>(x));
+                PutLE32(p + 4, static_cast<uint32_t>(y));
                 p += 8;
             }
         }

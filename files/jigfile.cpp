@@ -6,10 +6,12 @@
 #include <memory>
 #include <system_error>
 
+#include "base/bytes.h"
+#include "base/text.h"
 #include "files/gamerecord.h"
-#include "platform/picture.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "platform/picture.h"
 #include "platform/savefile.h"
 #include "ui/lang.h"
 
@@ -22,21 +24,6 @@ bool Fail(std::string* error, const std::string& text)
     if (error)
         *error = text;
     return false;
-}
-
-int32_t GetI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-}
-
-void PutI32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
 }
 
 bool ReadExact(std::FILE* f, void* out, size_t n)
@@ -60,7 +47,7 @@ bool ReadBlockLength(std::FILE* f, int64_t fileSize, int64_t maxLength, TBlockIn
     uint8_t raw[4];
     if (pos > fileSize - 4 || !ReadExact(f, raw, sizeof raw))
         return Fail(error, "The file ends inside a block length");
-    const int32_t len = GetI32(raw);
+    const int32_t len = GetLEI32(raw);
     if (len < 0)
         return Fail(error, "A block has a negative length");
     if (len > fileSize - pos - 4)
@@ -85,9 +72,11 @@ bool ReadHeader(std::FILE* f, int64_t fileSize, THeader& h, std::string* error)
     if (fileSize < JIG_HEADER_SIZE || !SeekTo(f, 0) || !ReadExact(f, raw, sizeof raw) ||
         std::memcmp(raw, JIG_MAGIC, sizeof JIG_MAGIC) != 0)
         return Fail(error, "Not a jigsaw file");
-    h.Width = GetI32(raw + 9);
-    h.Height = GetI32(raw + 13);
-    const uint8_t n = raw[17];
+    TByteReader r(raw, sizeof raw);
+    r.Skip(sizeof JIG_MAGIC);
+    h.Width = r.I32();
+    h.Height = r.I32();
+    const uint8_t n = r.U8();
     // A longer count would point past the ten bytes of the string.
     if (n > JIG_CODE_MAX)
         return Fail(error, "The jigsaw file's code is damaged");
@@ -97,15 +86,6 @@ bool ReadHeader(std::FILE* f, int64_t fileSize, THeader& h, std::string* error)
         return Fail(error, "The jigsaw's picture size is invalid: " + std::to_string(h.Width) +
                                " x " + std::to_string(h.Height));
     return true;
-}
-
-bool HasJigExtension(const std::string& path, const std::string& jigExt)
-{
-    std::string ext = fs::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return !ext.empty() && ext == jigExt;
 }
 
 bool DecodeThumb(const std::vector<uint8_t>& data, TJigRead& out)
@@ -183,18 +163,18 @@ bool BmpFileSize(std::FILE* f, int32_t& w, int32_t& h)
     uint8_t head[26];
     if (!SeekTo(f, 0) || !ReadExact(f, head, 18))
         return false;
-    const uint32_t infoSize = static_cast<uint32_t>(GetI32(head + 14));
+    const uint32_t infoSize = GetLE32(head + 14);
     if (infoSize == 12) {
         if (!ReadExact(f, head + 18, 4))
             return false;
-        w = head[18] | head[19] << 8;
-        h = head[20] | head[21] << 8;
+        w = GetLE16(head + 18);
+        h = GetLE16(head + 20);
         return true;
     }
     if (!ReadExact(f, head + 18, 8))
         return false;
-    w = GetI32(head + 18);
-    const int32_t rawH = GetI32(head + 22);
+    w = GetLEI32(head + 18);
+    const int32_t rawH = GetLEI32(head + 22);
     if (rawH == INT32_MIN)
         return false;
     h = rawH < 0 ? -rawH : rawH;
@@ -390,7 +370,7 @@ bool WriteBlock(std::FILE* f, uint8_t key, bool rotate, const std::string& sourc
     if (!OpenForRead(source, in, size, error, "jigsaw"))
         return false;
     uint8_t raw[4];
-    PutI32(raw, static_cast<int32_t>(size)); // OpenForRead keeps it within INT32_MAX
+    PutLE32(raw, static_cast<uint32_t>(size)); // OpenForRead keeps it within INT32_MAX
     if (std::fwrite(raw, 1, sizeof raw, f) != sizeof raw)
         return Fail(error, "The file cannot be written");
     std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(size, BLOCK_CHUNK)));
@@ -413,13 +393,11 @@ bool AppendBlock(std::vector<uint8_t>& out, uint8_t key, bool rotate, const uint
 {
     if (size > static_cast<size_t>(INT32_MAX))
         return false;
-    const size_t at = out.size();
-    out.resize(at + 4 + size);
-    PutI32(out.data() + at, static_cast<int32_t>(size));
-    if (size > 0) {
-        std::memcpy(out.data() + at + 4, data, size);
-        ScrambleBytes(out.data() + at + 4, size, key, rotate);
-    }
+    TByteWriter w(out);
+    w.U32(static_cast<uint32_t>(size));
+    const size_t at = w.Size();
+    w.Bytes(data, size);
+    ScrambleBytes(out.data() + at, size, key, rotate);
     return true;
 }
 
@@ -427,7 +405,7 @@ bool ReadJigsaw(TGameRecord& g, const std::string& path, TJigReadMode mode, TJig
 {
     out.Error.clear();
     out.ThumbDecodeFailed = false;
-    if (!HasJigExtension(path, g.Files.sJigExt))
+    if (!HasExtension(path, g.Files.sJigExt))
         return Fail(&out.Error, "Not a jigsaw file name: " + path);
     TFilePtr f;
     int64_t size = 0;
@@ -470,12 +448,13 @@ bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* e
         return Fail(error, "The jigsaw file would be larger than 2 GB");
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(total));
-    bytes.resize(JIG_HEADER_SIZE, 0);
-    std::memcpy(bytes.data(), JIG_MAGIC, sizeof JIG_MAGIC);
-    PutI32(bytes.data() + 9, c.Width);
-    PutI32(bytes.data() + 13, c.Height);
-    bytes[17] = static_cast<uint8_t>(c.Code.size());
-    std::memcpy(bytes.data() + 18, c.Code.data(), c.Code.size());
+    TByteWriter head(bytes);
+    head.Bytes(JIG_MAGIC, sizeof JIG_MAGIC);
+    head.I32(c.Width);
+    head.I32(c.Height);
+    head.U8(static_cast<uint8_t>(c.Code.size()));
+    head.Bytes(c.Code.data(), c.Code.size());
+    head.Pad(static_cast<size_t>(JIG_HEADER_SIZE) - head.Size());
     AppendBlock(bytes, JIG_THUMB_KEY, false, c.Thumb.data(), c.Thumb.size());
     AppendBlock(bytes, JIG_INFO_KEY, true, c.Info.data(), c.Info.size());
     AppendBlock(bytes, JIG_PICTURE_KEY, true, c.Picture.data(), c.Picture.size());

@@ -11,15 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/gamerecord.h"
+#include "base/busy.h"
+#include "base/bytes.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
+#include "files/gamerecord.h"
 #include "files/settings.h"
 #include "platform/bmpfile.h"
+#include "platform/fileid.h"
 #include "platform/savefile.h"
 #include "play/field.h"
+#include "play/mouse.h"
 #include "play/win.h"
 #include "ui/lang.h"
 
@@ -38,46 +42,6 @@ bool Fail(std::string* error, const std::string& text)
     if (error)
         *error = text;
     return false;
-}
-
-int32_t GetI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-}
-
-int16_t GetI16(const uint8_t* p)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-
-void PutI32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-void PutI16(uint8_t* p, int16_t v)
-{
-    const auto u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return s;
-}
-
-bool SamePath(const std::string& a, const std::string& b)
-{
-    return Lower(a) == Lower(b);
 }
 
 // ------------------------------------------------------------ records
@@ -100,34 +64,34 @@ const TJigField JIG_FIELDS[] = {
 void PutJig(uint8_t* p, const JIG_P& j)
 {
     for (const TJigField& f : JIG_FIELDS)
-        PutI32(p + f.offset, j.*f.field);
+        PutLE32(p + f.offset, static_cast<uint32_t>(j.*f.field));
     p[84] = j.Rotate;
     p[85] = j.BorderStyle;
     p[86] = j.ShapeStyle;
     p[87] = j.SpreadOut;
     p[88] = j.FitToScreen;
     std::memcpy(p + 89, j.align, 3);
-    PutI32(p + 104, j.reserved[0]);
-    PutI32(p + 108, j.reserved[1]);
-    PutI32(p + 112, j.SideOfs[0]);
-    PutI32(p + 116, j.SideOfs[1]);
+    PutLE32(p + 104, static_cast<uint32_t>(j.reserved[0]));
+    PutLE32(p + 108, static_cast<uint32_t>(j.reserved[1]));
+    PutLE32(p + 112, static_cast<uint32_t>(j.SideOfs[0]));
+    PutLE32(p + 116, static_cast<uint32_t>(j.SideOfs[1]));
 }
 
 JIG_P GetJig(const uint8_t* p)
 {
     JIG_P j;
     for (const TJigField& f : JIG_FIELDS)
-        j.*f.field = GetI32(p + f.offset);
+        j.*f.field = GetLEI32(p + f.offset);
     j.Rotate = p[84];
     j.BorderStyle = p[85];
     j.ShapeStyle = p[86];
     j.SpreadOut = p[87];
     j.FitToScreen = p[88];
     std::memcpy(j.align, p + 89, 3);
-    j.reserved[0] = GetI32(p + 104);
-    j.reserved[1] = GetI32(p + 108);
-    j.SideOfs[0] = GetI32(p + 112);
-    j.SideOfs[1] = GetI32(p + 116);
+    j.reserved[0] = GetLEI32(p + 104);
+    j.reserved[1] = GetLEI32(p + 108);
+    j.SideOfs[0] = GetLEI32(p + 112);
+    j.SideOfs[1] = GetLEI32(p + 116);
     return j;
 }
 
@@ -174,19 +138,19 @@ constexpr size_t TILE_SHARED_WORDS = 64; // cellLeft / woodSlot, cellTop / woodB
 void PutTile(uint8_t* p, const TILE_P& t)
 {
     for (const TTileField& f : TILE_FIELDS)
-        PutI32(p + f.offset, t.*f.field);
+        PutLE32(p + f.offset, static_cast<uint32_t>(t.*f.field));
     p[12] = t.window;
     p[13] = t.rotation;
     p[14] = t.selected ? 1 : 0;
     p[15] = t.reserved1;
     int32_t shared[2];
     std::memcpy(shared, reinterpret_cast<const uint8_t*>(&t) + TILE_SHARED_WORDS, sizeof shared);
-    PutI32(p + 64, shared[0]);
-    PutI32(p + 68, shared[1]);
+    PutLE32(p + 64, static_cast<uint32_t>(shared[0]));
+    PutLE32(p + 68, static_cast<uint32_t>(shared[1]));
     p[88] = t.figure ? 1 : 0;
     p[89] = t.reserved2;
     for (int32_t i = 0; i < 9; ++i)
-        PutI16(p + 90 + 2 * i, t.neighbours[i]);
+        PutLE16(p + 90 + 2 * i, static_cast<uint16_t>(t.neighbours[i]));
     p[108] = t.regionCode;
     p[109] = t.codeBit;
     p[110] = t.reserved3[0];
@@ -197,17 +161,17 @@ TILE_P GetTile(const uint8_t* p)
 {
     TILE_P t;
     for (const TTileField& f : TILE_FIELDS)
-        t.*f.field = GetI32(p + f.offset);
+        t.*f.field = GetLEI32(p + f.offset);
     t.window = p[12];
     t.rotation = p[13];
     t.selected = p[14] != 0;
     t.reserved1 = p[15];
-    const int32_t shared[2] = {GetI32(p + 64), GetI32(p + 68)};
+    const int32_t shared[2] = {GetLEI32(p + 64), GetLEI32(p + 68)};
     std::memcpy(reinterpret_cast<uint8_t*>(&t) + TILE_SHARED_WORDS, shared, sizeof shared);
     t.figure = p[88] != 0;
     t.reserved2 = p[89];
     for (int32_t i = 0; i < 9; ++i)
-        t.neighbours[i] = GetI16(p + 90 + 2 * i);
+        t.neighbours[i] = GetLEI16(p + 90 + 2 * i);
     t.regionCode = p[108];
     t.codeBit = p[109];
     t.reserved3[0] = p[110];
@@ -459,9 +423,11 @@ bool ReadHead(std::FILE* f, int64_t size, THead& h, std::string* error)
     uint8_t raw[SAVE_HEADER_SIZE];
     if (size < SAVE_HEADER_SIZE || !ReadExact(f, raw, sizeof raw) || !IsSaveMagic(raw))
         return Fail(error, "Not a saved game");
-    h.seed = GetI32(raw + 11);
-    h.stateOfs = GetI32(raw + 15);
-    h.nameLen = GetI32(raw + 19);
+    TByteReader fields(raw, sizeof raw);
+    fields.Skip(sizeof SAVE_MAGIC);
+    h.seed = fields.I32();
+    h.stateOfs = fields.I32();
+    h.nameLen = fields.I32();
     if (h.nameLen < 1 || h.nameLen > SAVE_NAME_MAX)
         return Fail(error, "The saved game is damaged: name length " + std::to_string(h.nameLen));
     h.thumbOfs = SAVE_HEADER_SIZE + int64_t{h.nameLen} + SAVE_JIG_SIZE;
@@ -591,35 +557,41 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
     auto bad = [error](const std::string& what) {
         return Fail(error, "The saved game is damaged: " + what);
     };
-    const uint8_t* p = st.data();
-    s.lBkg = GetI32(p + 8);
-    for (int32_t i = 0; i < 6; ++i)
-        s.winBkg[i] = GetI32(p + 12 + 4 * i);
+    TByteReader in(st.data(), st.size());
+    in.Skip(8); // two unused words
+    s.lBkg = in.I32();
+    for (int32_t& bkg : s.winBkg)
+        bkg = in.I32();
+    uint8_t scheme[SAVE_SCHEME_SIZE];
+    in.Bytes(scheme, sizeof scheme);
+    if (in.Failed())
+        return bad("the state is cut short");
     if (!IsColourValue(s.lBkg) ||
         !std::all_of(std::begin(s.winBkg), std::end(s.winBkg), IsColourValue))
         return bad("a background");
-    p += SAVE_BKG_SIZE;
 
     PLAY_SCHEME& c = s.play;
-    c.RotCW_Button = p[0];
-    c.RotCW_Shift = p[1];
-    c.RotCCW_Button = p[2];
-    c.RotCCW_Shift = p[3];
-    c.MoveOW_Button = p[4];
-    c.MoveOW_Shift = p[5];
-    if (p[6] > 1 || p[7] > 1 || c.RotCW_Button > MAX_BUTTON_CODE ||
+    c.RotCW_Button = scheme[0];
+    c.RotCW_Shift = scheme[1];
+    c.RotCCW_Button = scheme[2];
+    c.RotCCW_Shift = scheme[3];
+    c.MoveOW_Button = scheme[4];
+    c.MoveOW_Shift = scheme[5];
+    if (scheme[6] > 1 || scheme[7] > 1 || c.RotCW_Button > MAX_BUTTON_CODE ||
         c.RotCCW_Button > MAX_BUTTON_CODE || c.MoveOW_Button > MAX_BUTTON_CODE ||
         c.RotCW_Shift > MAX_SHIFT_CODE || c.RotCCW_Shift > MAX_SHIFT_CODE ||
         c.MoveOW_Shift > MAX_SHIFT_CODE)
         return bad("the play scheme");
-    c.bSingleWin = p[6] != 0;
-    c.bClickToDrag = p[7] != 0;
-    p += SAVE_SCHEME_SIZE;
+    c.bSingleWin = scheme[6] != 0;
+    c.bClickToDrag = scheme[7] != 0;
 
     const int32_t n = s.jig.TotalTileNum;
     s.pieces.assign(static_cast<size_t>(n) + 1, TILE_P{});
-    for (int32_t k = 0; k < n; ++k, p += SAVE_TILE_SIZE) {
-        TILE_P t = GetTile(p);
+    for (int32_t k = 0; k < n; ++k) {
+        const std::span<const uint8_t> record = in.Span(SAVE_TILE_SIZE);
+        if (record.empty())
+            return bad("the state is cut short");
+        TILE_P t = GetTile(record.data());
         const std::string which = "piece " + std::to_string(k) + ": ";
         if (t.window > MW_POCKET3)
             return bad(which + "window " + std::to_string(t.window));
@@ -638,30 +610,32 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
     }
 
     for (TScratch::TPocket& pk : s.pockets) {
-        if (p[1] > 1)
+        const uint8_t scrollFlag = in.U8();
+        const uint8_t shown = in.U8();
+        pk.left = in.I32();
+        pk.top = in.I32();
+        pk.right = in.I32();
+        pk.bottom = in.I32();
+        pk.scrollX = in.I32();
+        pk.scrollY = in.I32();
+        if (in.Failed())
+            return bad("the state is cut short");
+        if (shown > 1)
             return bad("a pocket");
-        pk.scrollValid = p[0] == 0;
-        pk.shown = p[1] != 0;
-        pk.left = GetI32(p + 2);
-        pk.top = GetI32(p + 6);
-        pk.right = GetI32(p + 10);
-        pk.bottom = GetI32(p + 14);
-        pk.scrollX = GetI32(p + 18);
-        pk.scrollY = GetI32(p + 22);
+        pk.scrollValid = scrollFlag == 0;
+        pk.shown = shown != 0;
         if (!InCoordRange(pk.left) || !InCoordRange(pk.top) || !InCoordRange(pk.right) ||
             !InCoordRange(pk.bottom) || pk.right < pk.left || pk.bottom < pk.top)
             return bad("a pocket's rectangle");
         if (pk.scrollValid && (pk.scrollX < 0 || pk.scrollY < 0 || pk.scrollX > SAVE_MAX_COORD ||
                                pk.scrollY > SAVE_MAX_COORD))
             return bad("a pocket's scroll position");
-        p += SAVE_POCKET_SIZE;
     }
 
+    // A section without the trailer has no weighted piece.
     s.weighted = -1;
-    const size_t used = static_cast<size_t>(p - st.data());
-    if (st.size() - used >= static_cast<size_t>(SAVE_TRAILER_SIZE) &&
-        GetI32(p) == SAVE_TRAILER_TAG) {
-        s.weighted = GetI32(p + 4);
+    if (in.Remaining() >= static_cast<size_t>(SAVE_TRAILER_SIZE) && in.I32() == SAVE_TRAILER_TAG) {
+        s.weighted = in.I32();
         if (s.weighted < -1 || s.weighted >= n)
             return bad("the weighted piece");
     }
@@ -802,7 +776,7 @@ void TakeOver(TGameRecord& g, TScratch& s)
         PocketUpdate(g, w);
     }
     f.weight.weighted = s.weighted;
-    f.weight.carrying = false;
+    FieldMouseCancel(g);
 }
 
 } // namespace
@@ -817,9 +791,9 @@ std::vector<uint8_t> WriteState(const TGameRecord& g)
     const int32_t n = PieceCount(g);
     std::vector<uint8_t> out(static_cast<size_t>(SaveStateSize(n)), 0);
     uint8_t* p = out.data();
-    PutI32(p + 8, g.lBkg);
+    PutLE32(p + 8, static_cast<uint32_t>(g.lBkg));
     for (int32_t i = 0; i < 6; ++i)
-        PutI32(p + 12 + 4 * i, g.WinBkg[i]);
+        PutLE32(p + 12 + 4 * i, static_cast<uint32_t>(g.WinBkg[i]));
     p += SAVE_BKG_SIZE;
     const PLAY_SCHEME& c = g.Play;
     const uint8_t scheme[SAVE_SCHEME_SIZE] = {
@@ -833,16 +807,16 @@ std::vector<uint8_t> WriteState(const TGameRecord& g)
         const TMyWin& win = g.Field.win[w];
         p[0] = 0;
         p[1] = win.visible ? 1 : 0;
-        PutI32(p + 2, win.frame.Left);
-        PutI32(p + 6, win.frame.Top);
-        PutI32(p + 10, win.frame.Right);
-        PutI32(p + 14, win.frame.Bottom);
-        PutI32(p + 18, win.scrollX);
-        PutI32(p + 22, win.scrollY);
+        PutLE32(p + 2, static_cast<uint32_t>(win.frame.Left));
+        PutLE32(p + 6, static_cast<uint32_t>(win.frame.Top));
+        PutLE32(p + 10, static_cast<uint32_t>(win.frame.Right));
+        PutLE32(p + 14, static_cast<uint32_t>(win.frame.Bottom));
+        PutLE32(p + 18, static_cast<uint32_t>(win.scrollX));
+        PutLE32(p + 22, static_cast<uint32_t>(win.scrollY));
     }
-    PutI32(p, SAVE_TRAILER_TAG);
+    PutLE32(p, static_cast<uint32_t>(SAVE_TRAILER_TAG));
     const int32_t weighted = g.Field.weight.weighted;
-    PutI32(p + 4, weighted >= 0 && weighted < n ? weighted : -1);
+    PutLE32(p + 4, static_cast<uint32_t>(weighted >= 0 && weighted < n ? weighted : -1));
     return out;
 }
 
@@ -929,10 +903,10 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
     };
 
     uint8_t head[SAVE_HEADER_SIZE];
-    if (!readAt(0, head, sizeof head) || !IsSaveMagic(head) || GetI32(head + 11) != p.GameSeed)
+    if (!readAt(0, head, sizeof head) || !IsSaveMagic(head) || GetLEI32(head + 11) != p.GameSeed)
         return false;
-    const int32_t stateOfs = GetI32(head + 15);
-    const int32_t nameLen = GetI32(head + 19);
+    const int32_t stateOfs = GetLEI32(head + 15);
+    const int32_t nameLen = GetLEI32(head + 19);
     const std::string name = StoredName(g.Files.sJigName);
     if (nameLen != static_cast<int32_t>(name.size()) + 1)
         return false;
@@ -948,7 +922,7 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
         uint8_t raw[4];
         if (!readAt(ofs, raw, sizeof raw))
             return false;
-        const int32_t len = GetI32(raw);
+        const int32_t len = GetLEI32(raw);
         if (len < 0 || len > size - ofs - 4)
             return false;
         ofs += 4 + int64_t{len};
@@ -968,7 +942,7 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
 
     const std::vector<uint8_t> state = WriteState(g);
     uint8_t pointer[4];
-    PutI32(pointer, static_cast<int32_t>(target));
+    PutLE32(pointer, static_cast<uint32_t>(target));
     return WriteStep(faults, fd.fd, target, state.data(), state.size()) &&
            SyncStep(faults, fd.fd) &&
            WriteStep(faults, fd.fd, 15, pointer, sizeof pointer, false) &&
@@ -978,12 +952,7 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
 bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* failure,
               ISaveFaults* faults)
 {
-    struct TBusy {
-        TGameRecord& g;
-        bool was;
-        ~TBusy() { g.bBusy = was; }
-    } busy{g, g.bBusy};
-    g.bBusy = true;
+    TBusyGuard busy(g.bBusy);
     FILE_NAMES& files = g.Files;
     const bool toAutoSave = SamePath(path, files.sAutoSave);
     const std::string caption =
@@ -1054,9 +1023,9 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
 
     std::vector<uint8_t> head(static_cast<size_t>(SAVE_HEADER_SIZE + nameLen + SAVE_JIG_SIZE), 0);
     std::memcpy(head.data(), SAVE_MAGIC, sizeof SAVE_MAGIC);
-    PutI32(head.data() + 11, p.GameSeed);
-    PutI32(head.data() + 15, static_cast<int32_t>(stateOfs));
-    PutI32(head.data() + 19, nameLen);
+    PutLE32(head.data() + 11, static_cast<uint32_t>(p.GameSeed));
+    PutLE32(head.data() + 15, static_cast<uint32_t>(stateOfs));
+    PutLE32(head.data() + 19, static_cast<uint32_t>(nameLen));
     std::memcpy(head.data() + SAVE_HEADER_SIZE, name.data(), name.size());
     PutJig(head.data() + SAVE_HEADER_SIZE + nameLen, p);
 
@@ -1070,7 +1039,7 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
     for (int32_t i = 0; i < 4; ++i) {
         std::vector<uint8_t>& b = blocks[i];
         uint8_t len[4];
-        PutI32(len, static_cast<int32_t>(b.size()));
+        PutLE32(len, static_cast<uint32_t>(b.size()));
         ScrambleBytes(b.data(), b.size(), keys[i], false);
         if (!put(len, sizeof len) || !put(b.data(), b.size()))
             return writeFailed();

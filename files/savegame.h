@@ -119,8 +119,9 @@ bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, 
 // Saves the game to path (a user save or, with autoSave, the autosave):
 // into the state slot when the file holds this very game, else as a whole
 // through TSaveFile: a temporary file beside path, flushed to disk and
-// renamed over it. A user save elsewhere than sAutoSave brings the autosave
-// file up to date too and clears bModified; every save clears bAutoSaveDue.
+// renamed over it. A user save elsewhere than sAutoSave (SamePath: case
+// counts, so "Autosaved.sv1" is not the autosave) brings the autosave file
+// up to date too and clears bModified; every save clears bAutoSaveDue.
 // On failure failure (when given) says why, no temporary file is left, the
 // game stays modified and the file at path is untouched, unless only the
 // folder's sync after the rename failed: then it holds the new game whole.

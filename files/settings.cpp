@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "ui/lang.h"
 
 namespace {
@@ -35,29 +36,14 @@ bool FileExists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameExt(const std::string& a, const std::string& b)
-{
-    return !a.empty() && a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // A recent file lives in the player's current folders, whatever folder the
 // file names (the folders move with the user's home).
 LAST_FILE RehomeLastFile(const FILE_NAMES& f, const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    if (SameExt(ext, f.sJigExt))
+    const std::string name = FileNameOf(path);
+    if (HasExtension(name, f.sJigExt))
         return {f.sUserJigDir + name, name};
-    if (SameExt(ext, f.sSolveExt))
+    if (HasExtension(name, f.sSolveExt))
         return {f.sSolveDir + name, name};
     return {path, name};
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "ui/lang.h"
 
 namespace {
@@ -17,11 +18,7 @@ void Check(bool ok)
 
 bool IsBlankEnd(const std::string& s)
 {
-    auto blank = [](char c) {
-        auto b = static_cast<unsigned char>(c);
-        return b <= 0x20 || b == 0x7F;
-    };
-    return !s.empty() && (blank(s.front()) || blank(s.back()));
+    return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back()));
 }
 
 } // namespace

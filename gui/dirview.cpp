@@ -1,5 +1,4 @@
 #include "gui/dirview.h"
-#include "base/text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,19 +21,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "app/game.h"
-#include "gui/levelpage.h"
 #include "app/paths.h"
-#include "platform/picture.h"
+#include "base/text.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
+#include "gui/levelpage.h"
 #include "library/listfiles.h"
 #include "platform/canvas.h"
 #include "platform/collate.h"
+#include "platform/picture.h"
 #include "ui/lang.h"
 
 namespace fs = std::filesystem;
@@ -63,12 +62,6 @@ std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() &&
-           LowerAscii(text.substr(text.size() - end.size())) == LowerAscii(end);
 }
 
 std::string Caption(const QListWidgetItem* item)
@@ -409,7 +402,7 @@ void TDirView::Activate(int mode, const std::string& path)
     LV_Games->viewport()->update();
     if (!IsFile(SelPath_))
         SelPath_.clear();
-    const bool isGame = LowerAscii(NameExt(FileNameOf(SelPath_))) == g.Files.sSolveExt;
+    const bool isGame = HasExtension(SelPath_, g.Files.sSolveExt);
 
     const bool open = DirViewMode == MODE_OPEN;
     PC_Pages->setTabVisible(PC_Pages->indexOf(TS_Jigs), open);
@@ -463,7 +456,6 @@ void TDirView::FillLists()
     LV_Jigs->clear();
     LV_Games->clear();
     const std::string name = FileNameOf(SelPath_);
-    const std::string ext = LowerAscii(NameExt(name));
     bool found = false;
 
     auto fill = [&](QListWidget* list, const std::string& folder, const std::string& fileExt) {
@@ -485,7 +477,7 @@ void TDirView::FillLists()
     fill(LV_Games, g.Files.sSolveDir, g.Files.sSolveExt);
 
     if (found) {
-        QListWidget* list = ext == g.Files.sSolveExt ? LV_Games : LV_Jigs;
+        QListWidget* list = HasExtension(name, g.Files.sSolveExt) ? LV_Games : LV_Jigs;
         const std::string caption = RemoveNameExt(name);
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem* item = list->item(i);
@@ -561,17 +553,12 @@ bool TDirView::ShowSelection(bool updateOk)
         return false;
     }
 
-    const std::string ext = LowerAscii(NameExt(c.Path));
     bool read = false;
     bool okAllowed = false;
-    if (ext == g.Files.sJigExt) {
+    if (HasExtension(c.Path, g.Files.sJigExt)) {
         g.DlgJigP = g.DefJigP;
         TJigRead r;
-        try {
-            read = ReadJigsaw(g, c.Path, JIG_EXAMINE, r);
-        } catch (const std::exception&) {
-            read = false;
-        }
+        read = ReadJigsaw(g, c.Path, JIG_EXAMINE, r);
         if (!read && r.ThumbDecodeFailed && updateOk)
             ShowMsg(g, r.Error, MSG_OK | MSG_ICONERROR);
         if (read && DrawFitted(ThumbBox, THUMB_BOX_W, THUMB_BOX_H, nullptr, &g.SelThumbBmp, face_,
@@ -585,13 +572,9 @@ bool TDirView::ShowSelection(bool updateOk)
         } else {
             read = false;
         }
-    } else if (ext == g.Files.sSolveExt) {
+    } else if (HasExtension(c.Path, g.Files.sSolveExt)) {
         TSaveRead r;
-        try {
-            read = ReadSavedGame(g, c.Path, SAVE_EXAMINE, r);
-        } catch (const std::exception&) {
-            read = false;
-        }
+        read = ReadSavedGame(g, c.Path, SAVE_EXAMINE, r);
         const TMyBmp& icon = Level->SaveIcon();
         if (read && DrawFitted(ThumbBox, THUMB_BOX_W, THUMB_BOX_H, icon.width > 0 ? &icon : nullptr,
                                &g.SelThumbBmp, face_, true, r.Thumb)) {
@@ -706,17 +689,14 @@ bool TDirView::LoadNextThumb()
     }
     // A thumbnail that cannot be read leaves the placeholder; the next
     // filling of the lists tries again.
-    try {
-        TMyBmp picture;
-        if (!ReadListThumb(g, folder, file, game, picture))
-            return true;
-        const TMyBmp& icon = Level->SaveIcon();
-        TMyBmp thumb;
-        if (!MakeListThumb(thumb, picture, game && icon.width > 0 ? &icon : nullptr))
-            return true;
-        SetItemImage(item, AddCachePixmap(Cache_.Add(file, std::move(thumb))));
-    } catch (const std::exception&) {
-    }
+    TMyBmp picture;
+    if (!ReadListThumb(g, folder, file, game, picture))
+        return true;
+    const TMyBmp& icon = Level->SaveIcon();
+    TMyBmp thumb;
+    if (!MakeListThumb(thumb, picture, game && icon.width > 0 ? &icon : nullptr))
+        return true;
+    SetItemImage(item, AddCachePixmap(Cache_.Add(file, std::move(thumb))));
     return true;
 }
 
@@ -734,7 +714,7 @@ void TDirView::AddItemTick()
 
 void TDirView::ThumbChanged(const std::string& fileName)
 {
-    const bool game = LowerAscii(NameExt(fileName)) == g.Files.sSolveExt;
+    const bool game = HasExtension(fileName, g.Files.sSolveExt);
     TMyBmp thumb;
     const TMyBmp& icon = Level->SaveIcon();
     if (g.StoreThumb.width <= 0 ||
@@ -767,7 +747,7 @@ void TDirView::OkCommand()
     if (field.empty())
         return;
     const bool open = DirViewMode == MODE_OPEN;
-    if (open && PC_Pages->currentWidget() != Level && !EndsWithNoCase(field, g.Files.sSolveExt)) {
+    if (open && PC_Pages->currentWidget() != Level && !HasExtension(field, g.Files.sSolveExt)) {
         // The player sees the cutting choices before a jigsaw opens.
         PC_Pages->setCurrentWidget(Level);
         return;

@@ -61,7 +61,7 @@ class TDirView : public QDialog {
     const std::vector<std::string>& ShapeNames() const;
     const std::vector<std::string>& BorderNames() const;
 
-    // Execute's steps without the modal loop, for tests: Activate prepares
+    // Execute's steps without the modal loop: Activate prepares
     // and shows the dialog; OK or Cancel then closes it with result().
     void Activate(int mode, const std::string& path);
     const std::string& SelPath() const { return SelPath_; }

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "app/game.h"
+#include "base/busy.h"
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
@@ -126,10 +127,9 @@ void TFieldWidget::mousePressEvent(QMouseEvent* event)
     if (!Ready())
         return;
     const QPoint p = event->position().toPoint();
-    g_.bBusy = true;
+    TBusyGuard busy(g_.bBusy);
     FieldMouseDown(g_, CoreButton(event->button()),
                    CoreShift(event->modifiers(), event->buttons()), p.x(), p.y(), false);
-    g_.bBusy = false;
 }
 
 void TFieldWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -143,9 +143,8 @@ void TFieldWidget::mouseMoveEvent(QMouseEvent* event)
     if (!Ready())
         return;
     const QPoint p = event->position().toPoint();
-    g_.bBusy = true;
+    TBusyGuard busy(g_.bBusy);
     FieldMouseMove(g_, CoreShift(event->modifiers(), event->buttons()), p.x(), p.y());
-    g_.bBusy = false;
 }
 
 void TFieldWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -153,10 +152,9 @@ void TFieldWidget::mouseReleaseEvent(QMouseEvent* event)
     if (!Ready())
         return;
     const QPoint p = event->position().toPoint();
-    g_.bBusy = true;
+    TBusyGuard busy(g_.bBusy);
     FieldMouseUp(g_, CoreButton(event->button()),
                  CoreShift(event->modifiers(), event->buttons()), p.x(), p.y());
-    g_.bBusy = false;
 }
 
 void TFieldWidget::wheelEvent(QWheelEvent* event)
@@ -166,9 +164,8 @@ void TFieldWidget::wheelEvent(QWheelEvent* event)
     const QPoint p = event->position().toPoint();
     if (!rect().contains(p))
         return;
-    g_.bBusy = true;
+    TBusyGuard busy(g_.bBusy);
     FieldWheel(g_, event->angleDelta().y() > 0, p.x(), p.y());
-    g_.bBusy = false;
 }
 
 void TFieldWidget::resizeEvent(QResizeEvent*)

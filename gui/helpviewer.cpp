@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -17,10 +16,6 @@
 #include "app/game.h"
 
 namespace {
-
-QPointer<THelpViewer> gViewer;
-// The viewer's place and size, kept for the run even if it is rebuilt.
-QByteArray gGeometry;
 
 bool IsWebScheme(const QString& scheme)
 {
@@ -67,7 +62,8 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name)
     return QTextBrowser::loadResource(type, url);
 }
 
-THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
+THelpViewer::THelpViewer(QWidget* parent, QByteArray* keptGeometry)
+    : QWidget(parent, Qt::Window), keptGeometry_(keptGeometry)
 {
     setObjectName(QStringLiteral("THelpViewer"));
     setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
@@ -131,14 +127,14 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
 
-    if (gGeometry.isEmpty() || !restoreGeometry(gGeometry))
+    if (!keptGeometry_ || keptGeometry_->isEmpty() || !restoreGeometry(*keptGeometry_))
         resize(860, 680);
 }
 
 THelpViewer::~THelpViewer()
 {
-    if (isVisible())
-        gGeometry = saveGeometry();
+    if (keptGeometry_ && isVisible())
+        *keptGeometry_ = saveGeometry();
 }
 
 void THelpViewer::ShowPage(const QString& folder, const QString& page, const QString& startPage)
@@ -202,7 +198,8 @@ void THelpViewer::Contents()
 
 void THelpViewer::hideEvent(QHideEvent* event)
 {
-    gGeometry = saveGeometry();
+    if (keptGeometry_)
+        *keptGeometry_ = saveGeometry();
     QWidget::hideEvent(event);
 }
 
@@ -230,7 +227,26 @@ void THelpViewer::UpdateCaption()
     setWindowTitle(title.isEmpty() ? product : title + QStringLiteral(" - ") + product);
 }
 
-bool ShowHelpTopic(TGame& g, const std::string& page, QWidget* parent)
+THelpHost::~THelpHost()
+{
+    // The viewer may sit under a dialog that outlives this host; it must not
+    // outlive the place it keeps its geometry in.
+    delete viewer_.data();
+}
+
+THelpViewer* THelpHost::ViewerFor(QWidget* owner)
+{
+    if (!viewer_) {
+        viewer_ = new THelpViewer(owner, &geometry_);
+    } else if (owner && viewer_->parentWidget() != owner) {
+        const QByteArray geometry = viewer_->saveGeometry();
+        viewer_->setParent(owner, viewer_->windowFlags());
+        viewer_->restoreGeometry(geometry);
+    }
+    return viewer_.data();
+}
+
+bool ShowHelpTopic(THelpHost& help, TGame& g, const std::string& page, QWidget* parent)
 {
     const QFileInfo start(QString::fromStdString(g.Files.sHelpFile));
     if (g.Files.sHelpFile.empty() || !start.isFile())
@@ -240,24 +256,13 @@ bool ShowHelpTopic(TGame& g, const std::string& page, QWidget* parent)
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = parent;
-    if (!gViewer) {
-        gViewer = new THelpViewer(owner);
-    } else if (owner && gViewer->parentWidget() != owner) {
-        const QByteArray geometry = gViewer->saveGeometry();
-        gViewer->setParent(owner, gViewer->windowFlags());
-        gViewer->restoreGeometry(geometry);
-    }
-    gViewer->ShowPage(start.absolutePath(), QString::fromStdString(page), start.fileName());
-    if (gViewer->isMinimized())
-        gViewer->showNormal();
+    THelpViewer* viewer = help.ViewerFor(owner);
+    viewer->ShowPage(start.absolutePath(), QString::fromStdString(page), start.fileName());
+    if (viewer->isMinimized())
+        viewer->showNormal();
     else
-        gViewer->show();
-    gViewer->raise();
-    gViewer->activateWindow();
+        viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
     return true;
-}
-
-THelpViewer* HelpViewerInstance()
-{
-    return gViewer.data();
 }

@@ -1,8 +1,11 @@
 // The help: a folder of HTML pages per language, shown in our own viewer
-// window. The viewer is created at the first request and reused for the run;
-// it never leaves its folder, and web links go to the desktop's browser.
+// window. The main window's help host creates the viewer at the first
+// request and reuses it; it never leaves its folder, and web links go to the
+// desktop's browser.
 #pragma once
 
+#include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QTextBrowser>
 #include <QWidget>
@@ -35,7 +38,10 @@ class THelpBrowser : public QTextBrowser {
 class THelpViewer : public QWidget {
     Q_OBJECT
   public:
-    explicit THelpViewer(QWidget* parent = nullptr);
+    // keptGeometry, when given, is where the viewer takes its place and size
+    // from and leaves them when hidden or freed, so a rebuilt viewer opens
+    // where the last one was. It must outlive the viewer.
+    explicit THelpViewer(QWidget* parent = nullptr, QByteArray* keptGeometry = nullptr);
     ~THelpViewer() override;
 
     // Shows page ("open.htm", optionally with "#anchor") of the folder. A
@@ -63,18 +69,40 @@ class THelpViewer : public QWidget {
     void OnAnchorClicked(const QUrl& url);
     void UpdateCaption();
 
+    QByteArray* keptGeometry_ = nullptr;
     THelpBrowser* Browser_ = nullptr;
     QPushButton* B_Back = nullptr;
     QPushButton* B_Forward = nullptr;
     QPushButton* B_Contents = nullptr;
 };
 
+// The help viewer of one main window: one viewer window at a time, made at
+// the first request and reused. The viewer may be parented to a dialog that
+// is freed before the host; a later request then builds it anew in the place
+// the last one had. The host frees the viewer, wherever it is parented.
+class THelpHost {
+  public:
+    THelpHost() = default;
+    ~THelpHost();
+    THelpHost(const THelpHost&) = delete;
+    THelpHost& operator=(const THelpHost&) = delete;
+
+    // The viewer once it exists, else nullptr.
+    THelpViewer* Viewer() const { return viewer_.data(); }
+    // The viewer, made now when there is none, parented to owner when one
+    // is given.
+    THelpViewer* ViewerFor(QWidget* owner);
+
+  private:
+    QPointer<THelpViewer> viewer_;
+    QByteArray geometry_;
+};
+
 // Shows a help page of the current language (g.Files.sHelpFile names the
-// folder's start page). When that file does not exist nothing happens and
-// the result is false, without a message. Otherwise the one viewer (created
-// now, or reused) shows the page, comes to the front and is activated; the
-// result is true. The viewer belongs to the modal dialog that is up, if any,
-// so that it takes input meanwhile; otherwise to parent when one is given.
-bool ShowHelpTopic(TGame& g, const std::string& page, QWidget* parent = nullptr);
-// The viewer once it exists, else nullptr (for tests).
-THelpViewer* HelpViewerInstance();
+// folder's start page) in the host's viewer. When that file does not exist
+// nothing happens and the result is false, without a message. Otherwise the
+// viewer (created now, or reused) shows the page, comes to the front and is
+// activated; the result is true. The viewer belongs to the modal dialog that
+// is up, if any, so that it takes input meanwhile; otherwise to parent when
+// one is given.
+bool ShowHelpTopic(THelpHost& help, TGame& g, const std::string& page, QWidget* parent = nullptr);

@@ -1,5 +1,4 @@
 #include "gui/infodialog.h"
-#include "base/text.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -17,10 +16,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
-#include <exception>
 
 #include "app/game.h"
 #include "app/report.h"
+#include "base/busy.h"
+#include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/sysinfo.h"
 #include "platform/xdg.h"
@@ -54,18 +54,6 @@ std::string NameOf(const std::vector<std::string>& names, int index)
                ? names[static_cast<size_t>(index)]
                : std::string();
 }
-
-// Restores bBusy however the modal loop ends.
-class TBusyGuard {
-  public:
-    explicit TBusyGuard(TGame& g) : g_(g) { g_.bBusy = true; }
-    ~TBusyGuard() { g_.bBusy = false; }
-    TBusyGuard(const TBusyGuard&) = delete;
-    TBusyGuard& operator=(const TBusyGuard&) = delete;
-
-  private:
-    TGame& g_;
-};
 
 void ShowError(QWidget* parent, const std::string& text)
 {
@@ -236,7 +224,8 @@ void TInfoDialog::Fill(const std::vector<std::string>& shapeNames,
 void TInfoDialog::ShowInfo(const std::vector<std::string>& shapeNames,
                            const std::vector<std::string>& borderNames)
 {
-    TBusyGuard busy(g);
+    // Released however the modal loop ends.
+    TBusyGuard busy(g.bBusy);
     Fill(shapeNames, borderNames);
     adjustSize();
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
@@ -269,23 +258,17 @@ void TInfoDialog::showEvent(QShowEvent* event)
 bool CreateReportCommand(TGame& g, QWidget* parent, bool openViewer)
 {
     const std::string& path = g.Files.sReportFile;
-    std::vector<std::string> lines;
-    try {
-        TMachineFacts m =
-            GatherMachineFacts(QCoreApplication::applicationFilePath().toStdString(), HomeDir());
-        if (const QScreen* s = QGuiApplication::primaryScreen()) {
-            // Device pixels, as the display reports them.
-            const double ratio = s->devicePixelRatio();
-            m.ScreenW = static_cast<int32_t>(std::lround(s->size().width() * ratio));
-            m.ScreenH = static_cast<int32_t>(std::lround(s->size().height() * ratio));
-            m.BitsPerPixel = s->depth();
-            m.Planes = 1;
-        }
-        lines = ReportLines(g, m);
-    } catch (const std::exception& e) {
-        ShowError(parent, std::string("Can't build the report: ") + e.what());
-        return false;
+    TMachineFacts m =
+        GatherMachineFacts(QCoreApplication::applicationFilePath().toStdString(), HomeDir());
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        // Device pixels, as the display reports them.
+        const double ratio = s->devicePixelRatio();
+        m.ScreenW = static_cast<int32_t>(std::lround(s->size().width() * ratio));
+        m.ScreenH = static_cast<int32_t>(std::lround(s->size().height() * ratio));
+        m.BitsPerPixel = s->depth();
+        m.Planes = 1;
     }
+    const std::vector<std::string> lines = ReportLines(g, m);
     std::string error;
     if (!WriteReport(path, lines, error)) {
         ShowError(parent, error);

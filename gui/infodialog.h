@@ -60,7 +60,7 @@ class TInfoDialog : public QDialog {
 
 // The report command: gathers the machine's facts (the screen from the
 // primary screen), writes the report to g.Files.sReportFile and, with
-// openViewer, opens it in the desktop's viewer. Any failure is shown in an
-// error box (parent is its parent) and returns false; a failed build or
+// openViewer, opens it in the desktop's viewer. A failed write or viewer is
+// shown in an error box (parent is its parent) and returns false; a failed
 // write leaves no file behind.
 bool CreateReportCommand(TGame& g, QWidget* parent, bool openViewer = true);

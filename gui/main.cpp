@@ -1,17 +1,16 @@
 // Program entry: the splash, the main window, the settings, and the open
 // dialog at every start.
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "app/game.h"
-#include "gui/about.h"
-#include "gui/mainwindow.h"
 #include "base/types.h"
+#include "gui/about.h"
+#include "gui/application.h"
+#include "gui/mainwindow.h"
 
 int main(int argc, char** argv)
 {
@@ -28,12 +27,15 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    QApplication app(argc, argv);
+    // The game outlives the application, which tells the player through it
+    // when an action runs out of memory.
+    TGame g;
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(PRODUCT_TITLE));
+    app.SetGame(&g);
     QElapsedTimer started;
     started.start();
 
-    TGame g;
     // The about form without its border is the splash; clicks do not close it.
     auto splash = std::make_unique<TAboutForm>(g, true);
     splash->show();

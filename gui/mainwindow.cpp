@@ -1,8 +1,5 @@
 #include "gui/mainwindow.h"
 
-#include <chrono>
-#include <filesystem>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -22,9 +19,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <chrono>
+#include <filesystem>
 
 #include "app/filecmds.h"
 #include "app/game.h"
+#include "app/newgame.h"
+#include "app/paths.h"
+#include "base/busy.h"
+#include "files/savegame.h"
+#include "files/settings.h"
 #include "gui/about.h"
 #include "gui/credits.h"
 #include "gui/dirview.h"
@@ -33,10 +37,6 @@
 #include "gui/infodialog.h"
 #include "gui/quickhelp.h"
 #include "gui/toolbar.h"
-#include "app/newgame.h"
-#include "app/paths.h"
-#include "files/savegame.h"
-#include "files/settings.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -93,6 +93,7 @@ class TFinishDialog : public QDialog {
 public:
     TFinishDialog(const TGame& g, QWidget* parent) : QDialog(parent)
     {
+        setObjectName(QStringLiteral("TF_Finish"));
         setWindowTitle(Q(Text(g, "Finish", "FormCaption")));
         auto* layout = new QVBoxLayout(this);
         auto* congrats = new QLabel(Q(Text(g, "Finish", "L_Congratulations")));
@@ -245,7 +246,7 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     dirView_ = new TDirView(g_, this);
     quickHelp_ = new TQuickHelp(g_, this, this);
     info_ = new TInfoDialog(g_, this);
-    dirView_->OnHelp = [this](const std::string& page) { ShowHelpTopic(g_, page, this); };
+    dirView_->OnHelp = [this](const std::string& page) { ShowHelpTopic(help_, g_, page, this); };
 
     EnableGameCommands(g_, false);
     MenuSetEnabled(g_, MI_FileSaveImage, false);
@@ -313,7 +314,7 @@ void TMainWindow::WorkAreaChanged()
         return;
     const QSize size = s->size();
     const TMyBmp& view = g_.Field.view;
-    const bool dragging = g_.Field.dragState != DRAG_NONE;
+    const bool dragging = PiecesDragged(g_.Field) || BandPulled(g_.Field);
     if (!dragging && (size.width() > view.width || size.height() > view.height)) {
         FieldSetup(g_, std::max(size.width(), view.width), std::max(size.height(), view.height),
                    field_->width(), field_->height());
@@ -330,9 +331,7 @@ void TMainWindow::WorkAreaChanged()
 void TMainWindow::OpenAtStart()
 {
     const std::string recent = g_.LastFileNum > 0 ? g_.LastFiles[0].sPath : std::string();
-    g_.bBusy = true;
-    OpenCommand(g_, recent, false);
-    g_.bBusy = false;
+    OpenCommand(g_, recent, false); // holds bBusy while it runs
     if (g_.Files.bJigLoaded)
         autoSave_.start();
     Redraw(g_);
@@ -361,15 +360,6 @@ QString TMainWindow::ProductPageUrl()
     return base + QStringLiteral("velor-holvane.htm");
 }
 
-void TMainWindow::OpenWebPage(const QString& url)
-{
-    if (openedUrls) {
-        openedUrls->append(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(url));
-}
-
 void TMainWindow::Run(int item)
 {
     if (item < 0 || item >= MI_COUNT || g_.bProgress)
@@ -389,7 +379,11 @@ void TMainWindow::MenuCommand(int item)
 {
     if (Unavailable(item))
         return;
-    g_.bBusy = true;
+    if (item == MI_Exit) {
+        close();
+        return;
+    }
+    TBusyGuard busy(g_.bBusy);
     switch (item) {
     case MI_Menu:
         ShowMenu();
@@ -404,20 +398,15 @@ void TMainWindow::MenuCommand(int item)
     case MI_FileLast3:
         RunFileCommand(g_, item);
         break;
-    case MI_Exit:
-        g_.bBusy = false;
-        close();
-        return;
     case MI_GameInfo:
         if (g_.Files.bJigLoaded)
             info_->ShowInfo(dirView_->ShapeNames(), dirView_->BorderNames());
         break;
     case MI_HelpReport:
-        if (CreateReportCommand(g_, this, openedUrls == nullptr) && openedUrls)
-            openedUrls->append(QUrl::fromLocalFile(Q(g_.Files.sReportFile)).toString());
+        CreateReportCommand(g_, this);
         break;
     case MI_HelpCont:
-        ShowHelpTopic(g_, HELP_CONTENTS_PAGE, this);
+        ShowHelpTopic(help_, g_, HELP_CONTENTS_PAGE, this);
         break;
     case MI_HelpQuick:
         quickHelp_->show();
@@ -434,15 +423,14 @@ void TMainWindow::MenuCommand(int item)
         break;
     }
     case MI_HelpHomePage:
-        OpenWebPage(HomePageUrl());
+        QDesktopServices::openUrl(QUrl(HomePageUrl()));
         break;
     case MI_HelpProductHomePage:
-        OpenWebPage(ProductPageUrl());
+        QDesktopServices::openUrl(QUrl(ProductPageUrl()));
         break;
     default:
         break;
     }
-    g_.bBusy = false;
     if (g_.Files.bJigLoaded && !autoSave_.isActive())
         autoSave_.start();
     Redraw(g_);
@@ -450,8 +438,6 @@ void TMainWindow::MenuCommand(int item)
 
 int TMainWindow::ShowMsg(const std::string& text, int flags)
 {
-    if (testAnswer != 0)
-        return testAnswer;
     QMessageBox box(this);
     box.setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
     box.setText(Q(text));
@@ -555,9 +541,6 @@ void TMainWindow::Sleep(int milliseconds)
 
 bool TMainWindow::ShowFinishDialog()
 {
-    ++finishShown;
-    if (testFinishAnswer >= 0)
-        return testFinishAnswer != 0;
     TFinishDialog d(g_, this);
     return d.exec() == QDialog::Accepted;
 }
@@ -702,9 +685,8 @@ void TMainWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (g_.bProgress || event->isAutoRepeat())
         return;
-    g_.bBusy = true;
+    TBusyGuard busy(g_.bBusy);
     FormKeyUp(g_, CoreKey(event->key()), CoreShift(event->modifiers(), Qt::NoButton));
-    g_.bBusy = false;
     Redraw(g_);
 }
 

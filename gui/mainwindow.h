@@ -2,16 +2,15 @@
 // the front end through which the core reaches the player.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <string>
 
-#include <QElapsedTimer>
-#include <QImage>
-#include <QStringList>
-#include <QTimer>
-#include <QWidget>
-
 #include "base/frontend.h"
+#include "gui/helpviewer.h"
 
 struct TGame;
 class QLabel;
@@ -63,11 +62,9 @@ public:
     TDirView* DirView() const { return dirView_; }
     TQuickHelp* QuickHelp() const { return quickHelp_; }
     TInfoDialog* InfoDialog() const { return info_; }
-    // The web addresses the two home-page commands open (for tests).
+    // The web addresses the two home-page commands open.
     static QString HomePageUrl();
     static QString ProductPageUrl();
-    // Test hook: set, web pages are recorded here instead of being opened.
-    QStringList* openedUrls = nullptr;
     // Runs a menu command as the menu and the toolbar do.
     void Run(int item);
     // The desktop's work area or the screen changed: fit sizes, full-screen
@@ -98,13 +95,6 @@ public:
     void ThumbChanged(const std::string& fileName) override;
     bool AskSaveImagePath(std::string& path) override;
 
-    // A message answer tests can preset instead of a modal box (0: ask).
-    int testAnswer = 0;
-    // Test hook: the finish dialog's answer without showing it (-1: show).
-    int testFinishAnswer = -1;
-    // How often the finish dialog was asked for.
-    int finishShown = 0;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -118,7 +108,6 @@ private:
     void SyncUi();
     void AutoSaveTimer();
     void ApplyFullScreen();
-    void OpenWebPage(const QString& url);
     TGame& g_;
     TToolbar* toolbar_ = nullptr;
     TFieldWidget* field_ = nullptr;
@@ -132,6 +121,8 @@ private:
     bool switchingFullScreen_ = false;
     QMetaObject::Connection screenWatch_[2];
     std::unique_ptr<QSoundEffect> sound_;
+    // Freed before the child windows, the viewer included.
+    THelpHost help_;
 };
 
 // Key codes as the core counts them; 0 for keys it does not know.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/bytes.h"
 #include "platform/savefile.h"
 
 namespace {
@@ -22,28 +23,6 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_JPEG = 4;
 constexpr uint32_t BI_PNG = 5;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
-
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool Fail(std::string* error, const std::string& text)
 {
@@ -69,12 +48,18 @@ struct TBmpLayout {
     uint8_t palette[256][3] = {}; // B, G, R; unused entries stay black
 };
 
-bool CheckMasks(const uint8_t* m, bool withAlpha, TBmpLayout& l, std::string* error)
+// Reads the three (or, with alpha, four) masks at masks' position.
+bool CheckMasks(TByteReader& masks, bool withAlpha, TBmpLayout& l, std::string* error)
 {
-    if (Get32(m) != 0x00FF0000 || Get32(m + 4) != 0x0000FF00 || Get32(m + 8) != 0x000000FF)
+    const uint32_t red = masks.U32();
+    const uint32_t green = masks.U32();
+    const uint32_t blue = masks.U32();
+    const uint32_t alpha = withAlpha ? masks.U32() : 0;
+    if (masks.Failed())
+        return Fail(error, "BMP file is truncated inside its colour masks");
+    if (red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF)
         return Fail(error, "BMP bit-field masks other than the standard BGRA ones are not "
                            "supported");
-    const uint32_t alpha = withAlpha ? Get32(m + 12) : 0;
     if (alpha != 0 && alpha != 0xFF000000)
         return Fail(error, "BMP alpha mask other than 0xFF000000 is not supported");
     l.alphaMask = alpha != 0;
@@ -83,38 +68,45 @@ bool CheckMasks(const uint8_t* m, bool withAlpha, TBmpLayout& l, std::string* er
 
 bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* error)
 {
-    if (size < 2 || data[0] != 'B' || data[1] != 'M')
+    TByteReader in(data, size);
+    if (in.U8() != 'B' || in.U8() != 'M')
         return Fail(error, "Not a BMP file (no \"BM\" signature)");
-    if (size < FILE_HEADER_SIZE + 4)
+    in.Skip(8); // file size, reserved
+    const uint32_t offBits = in.U32();
+    const uint32_t infoSize = in.U32();
+    if (in.Failed())
         return Fail(error, "BMP file is truncated: no bitmap header");
-    const uint32_t offBits = Get32(data + 10);
-    const uint32_t infoSize = Get32(data + FILE_HEADER_SIZE);
     if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
         infoSize != 124)
         return Fail(error, "Unsupported BMP header size " + Num(infoSize));
-    const uint64_t infoEnd = FILE_HEADER_SIZE + uint64_t{infoSize};
-    if (infoEnd > size)
+    // The bitmap header as a record of its own (its size field included),
+    // so no field is ever read from beyond it.
+    in.Seek(FILE_HEADER_SIZE);
+    TByteReader h(in.Span(infoSize));
+    if (in.Failed())
         return Fail(error, "BMP file is truncated inside its header");
-    const uint8_t* h = data + FILE_HEADER_SIZE;
+    const uint64_t infoEnd = in.Pos();
 
     uint32_t compression = BI_RGB;
     uint32_t colorsUsed = 0;
     unsigned planes = 0;
     size_t paletteEntrySize = 4;
+    h.Seek(4);
     if (infoSize == 12) {
         // Core header: unsigned 16-bit sides, always bottom-up, 3-byte palette entries.
-        l.width = Get16(h + 4);
-        l.height = Get16(h + 6);
-        planes = Get16(h + 8);
-        l.bitCount = Get16(h + 10);
+        l.width = h.U16();
+        l.height = h.U16();
+        planes = h.U16();
+        l.bitCount = h.U16();
         paletteEntrySize = 3;
     } else {
-        l.width = static_cast<int32_t>(Get32(h + 4));
-        l.height = static_cast<int32_t>(Get32(h + 8));
-        planes = Get16(h + 12);
-        l.bitCount = Get16(h + 14);
-        compression = Get32(h + 16);
-        colorsUsed = Get32(h + 32);
+        l.width = h.I32();
+        l.height = h.I32();
+        planes = h.U16();
+        l.bitCount = h.U16();
+        compression = h.U32();
+        h.Seek(32);
+        colorsUsed = h.U32();
     }
     if (planes != 1)
         return Fail(error, "BMP header gives " + Num(planes) + " colour planes instead of 1");
@@ -139,13 +131,14 @@ bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* 
         if (infoSize == 52 && withAlpha)
             return Fail(error, "BMP alpha bit fields without an alpha mask");
         if (infoSize >= 52) {
-            if (!CheckMasks(h + 40, withAlpha, l, error))
+            h.Seek(40);
+            if (!CheckMasks(h, withAlpha, l, error))
                 return false;
         } else {
             tableEnd += withAlpha ? 16 : 12;
-            if (tableEnd > size || tableEnd > offBits)
+            if (tableEnd > offBits)
                 return Fail(error, "BMP file is truncated inside its colour masks");
-            if (!CheckMasks(data + infoEnd, withAlpha, l, error))
+            if (!CheckMasks(in, withAlpha, l, error))
                 return false;
         }
     }
@@ -178,9 +171,14 @@ bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* 
         const uint64_t count = wanted < room ? wanted : room;
         if (count == 0)
             return Fail(error, "BMP palette is missing");
-        const uint8_t* p = data + tableEnd;
-        for (uint64_t i = 0; i < count; i++, p += paletteEntrySize)
-            std::memcpy(l.palette[i], p, 3);
+        TByteReader palette(data, size);
+        palette.Seek(tableEnd);
+        for (uint64_t i = 0; i < count; i++) {
+            palette.Bytes(l.palette[i], 3);
+            palette.Skip(paletteEntrySize - 3);
+        }
+        if (palette.Failed())
+            return Fail(error, "BMP file is truncated inside its palette");
     }
 
     l.fileStride = (static_cast<uint64_t>(l.width) * l.bitCount + 31) / 32 * 4;
@@ -210,9 +208,16 @@ bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* e
     if (!created)
         return Fail(error, "Not enough memory for a " + Num(w) + " x " + Num(h) + " picture");
 
+    // ParseHeaders has checked that every row lies in the data; reading the
+    // rows through the reader keeps that true should the check ever change.
+    TByteReader pixels(data, size);
+    const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(l.bitCount / 8);
     uint8_t alphaSeen = 0;
     for (int32_t r = 0; r < h; r++) {
-        const uint8_t* src = data + l.pixelOffset + l.fileStride * static_cast<uint64_t>(r);
+        pixels.Seek(l.pixelOffset + l.fileStride * static_cast<uint64_t>(r));
+        const uint8_t* src = pixels.Span(rowBytes).data();
+        if (!src)
+            return Fail(error, "BMP file is truncated inside its pixels");
         uint8_t* dst = BmpRowPtr(bmp, l.topDown ? r : h - 1 - r);
         switch (l.bitCount) {
         case 24:
@@ -306,29 +311,32 @@ bool BmpWriteMemory(const TMyBmp& b, std::vector<uint8_t>& out)
     if (offBits + imageSize > UINT32_MAX)
         return false;
     try {
-        out.assign(static_cast<size_t>(offBits + imageSize), 0);
+        out.reserve(static_cast<size_t>(offBits + imageSize));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint8_t* f = out.data();
-    f[0] = 'B';
-    f[1] = 'M';
-    Put32(f + 2, static_cast<uint32_t>(offBits + imageSize));
-    Put32(f + 10, static_cast<uint32_t>(offBits));
-    uint8_t* h = f + FILE_HEADER_SIZE;
-    Put32(h, 40);
-    Put32(h + 4, static_cast<uint32_t>(b.width));
-    Put32(h + 8, static_cast<uint32_t>(b.height)); // positive: bottom-up
-    Put16(h + 12, 1);
-    Put16(h + 14, bitCount);
-    Put32(h + 16, BI_RGB);
-    Put32(h + 20, static_cast<uint32_t>(imageSize));
-    Put32(h + 24, 3780); // 96 dpi, the screen the picture came from
-    Put32(h + 28, 3780);
+    TByteWriter f(out);
+    f.U8('B');
+    f.U8('M');
+    f.U32(static_cast<uint32_t>(offBits + imageSize));
+    f.U32(0); // reserved
+    f.U32(static_cast<uint32_t>(offBits));
+    f.U32(40);
+    f.I32(b.width);
+    f.I32(b.height); // positive: bottom-up
+    f.U16(1);
+    f.U16(static_cast<uint16_t>(bitCount));
+    f.U32(BI_RGB);
+    f.U32(static_cast<uint32_t>(imageSize));
+    f.U32(3780); // 96 dpi, the screen the picture came from
+    f.U32(3780);
+    f.U32(0); // colours used
+    f.U32(0); // colours important
     const size_t rowBytes = size_t(b.width) * size_t(b.bytesPerPixel);
-    for (int32_t r = 0; r < b.height; r++)
-        std::memcpy(f + offBits + fileStride * uint64_t(r), BmpRowPtr(b, b.height - 1 - r),
-                    rowBytes);
+    for (int32_t r = 0; r < b.height; r++) {
+        f.Bytes(BmpRowPtr(b, b.height - 1 - r), rowBytes);
+        f.Pad(static_cast<size_t>(fileStride) - rowBytes);
+    }
     return true;
 }
 

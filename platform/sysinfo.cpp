@@ -13,6 +13,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "base/text.h"
+
 namespace {
 
 // os-release and meminfo are a few kilobytes; cpuinfo grows with the core
@@ -23,20 +25,6 @@ constexpr std::size_t MAX_CPUINFO = 256 * 1024;
 constexpr std::size_t MAX_DMI = 4 * 1024;
 constexpr std::size_t MAX_OS_RELEASE_KEYS = 256;
 constexpr std::size_t MAX_KEY = 64;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::string Capped(std::string_view s)
 {

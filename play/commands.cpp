@@ -8,28 +8,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "play/playgame.h"
+#include "base/busy.h"
 #include "platform/canvas.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
+#include "play/playgame.h"
 #include "play/win.h"
 #include "ui/lang.h"
 
 namespace {
-
-class TBusy {
-  public:
-    explicit TBusy(TPlayGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
-    ~TBusy() { g_.bBusy = was_; }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-  private:
-    TPlayGame& g_;
-    bool was_;
-};
 
 constexpr int32_t MAGENTA = 0xFF00FF;
 constexpr int32_t LENS_LIGHT = 0xF2F2F2;
@@ -170,7 +159,7 @@ bool RunFieldCommand(TPlayGame& g, int32_t item)
             g.FrontEnd->Minimize();
         return true;
     }
-    TBusy busy(g);
+    TBusyGuard busy(g.bBusy);
     switch (item) {
     case MI_GameWin1:
     case MI_GameWin2:
@@ -300,8 +289,7 @@ void Gather(TPlayGame& g)
     if (ShowMsg(g, MainText(g, "Q_Gather"), MSG_YESNO | MSG_ICONQUESTION) != ANSWER_YES)
         return;
     ClearSelection(g);
-    f.dragState = DRAG_NONE;
-    f.dragged = -1;
+    StopDragging(g);
     const int32_t n = PieceCount(g);
     for (int32_t i = 0; i < n; ++i)
         Piece(g, i).window = MW_SIDE0;
@@ -335,15 +323,14 @@ void WeightCommand(TPlayGame& g)
     TField& f = g.Field;
     TWeightState& wt = f.weight;
     const int32_t n = PieceCount(g);
-    if (f.dragState == DRAG_PIECES && f.dragged >= 0 && f.dragged < n) {
+    if (PiecesDragged(f) && f.dragged >= 0 && f.dragged < n) {
         wt.weighted = f.dragged;
     } else if (wt.weighted >= 0) {
         wt.weighted = -1;
-        wt.carrying = false;
-    } else if (wt.carrying) {
-        wt.carrying = false;
+        StopCarryingWeight(g);
+    } else if (WeightCarried(f)) {
+        StopCarryingWeight(g);
     } else {
-        wt.carrying = true;
         const bool off = f.pointerX < 0 || f.pointerY < 0;
         const int32_t x = off ? -100 : f.pointerX, y = off ? -100 : f.pointerY;
         wt.pointerX = x;
@@ -351,6 +338,7 @@ void WeightCommand(TPlayGame& g)
         wt.drawX = x - wt.width / 2;
         wt.drawY = y - wt.height + 4;
         wt.window = IsPlayWin(f.current) ? f.current : 0;
+        StartCarryingWeight(g);
         PrepareDrag(g, PREPARE_STILL);
         f.redrawMode = REDRAW_SHOWN;
         return;
@@ -362,7 +350,7 @@ void WeightDrop(TPlayGame& g)
 {
     TWeightState& wt = g.Field.weight;
     wt.weighted = HitPiece(g, wt.pointerX, wt.pointerY);
-    wt.carrying = false;
+    StopCarryingWeight(g);
     RefreshWeightState(g);
 }
 
@@ -512,7 +500,7 @@ void DrawWeight(TPlayGame& g)
 {
     TField& f = g.Field;
     const TWeightState& wt = f.weight;
-    if (!wt.carrying || !wt.picture.bits)
+    if (!WeightCarried(f) || !wt.picture.bits)
         return;
     const int32_t w = std::min(wt.width > 0 ? wt.width : wt.picture.width, wt.picture.width);
     const int32_t h = std::min(wt.height > 0 ? wt.height : wt.picture.height, wt.picture.height);

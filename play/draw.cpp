@@ -591,7 +591,7 @@ void DrawPiecesOf(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWi
 void TintBand(TPlayGame& g, TMyBmp& target, const TMyRect& clip)
 {
     const TField& f = g.Field;
-    if (f.dragState != DRAG_BAND || f.current < 0 || f.current >= WIN_COUNT || !IsColour(target))
+    if (!BandPulled(f) || f.current < 0 || f.current >= WIN_COUNT || !IsColour(target))
         return;
     const TMyWin& w = f.win[f.current];
     // While it is pulled up or left its edges are crossed; they are swapped
@@ -901,7 +901,7 @@ void Redraw(TPlayGame& g)
         break;
     case REDRAW_SHOWN_PART:
         // Overlays drawn below may reach beyond the painted part.
-        if (f.star.step >= 0 || f.weight.carrying || f.glass.win.visible)
+        if (f.star.step >= 0 || WeightCarried(f) || f.glass.win.visible)
             shown = f.fieldRect;
         else
             RectIntersect(f.dirtyRect, f.fieldRect, &shown);
@@ -909,7 +909,7 @@ void Redraw(TPlayGame& g)
     default:
         return;
     }
-    const bool overlays = f.star.step >= 0 || f.weight.carrying || f.glass.win.visible;
+    const bool overlays = f.star.step >= 0 || WeightCarried(f) || f.glass.win.visible;
     if (f.redrawMode == REDRAW_ALL)
         f.viewIsScene = !overlays;
     else if (f.redrawMode != REDRAW_DIRTY || overlays)
@@ -917,7 +917,7 @@ void Redraw(TPlayGame& g)
     f.redrawMode = REDRAW_NONE;
     if (f.star.step >= 0)
         DrawStar(g);
-    if (f.weight.carrying)
+    if (WeightCarried(f))
         DrawWeight(g);
     if (f.glass.win.visible)
         DrawGlass(g);
@@ -1015,9 +1015,9 @@ TMyRect MovingBounds(TPlayGame& g)
 
 void RedrawDrag(TPlayGame& g)
 {
-    if (g.Field.dragState == DRAG_PIECES)
+    if (PiecesDragged(g.Field))
         PrepareDrag(g, PREPARE_PIECES);
-    else if (g.Field.weight.carrying)
+    else if (WeightCarried(g.Field))
         PrepareDrag(g, PREPARE_STILL);
 }
 

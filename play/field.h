@@ -22,11 +22,18 @@ enum : uint8_t {
     REDRAW_SHOWN_PART = 4, // the caller has painted dirtyRect only; show that
 };
 
-// Drag states.
-enum : int32_t {
-    DRAG_NONE = 0,
-    DRAG_PIECES = 1,
-    DRAG_BAND = 2,
+// What the mouse is doing on the field: one mode at a time, each with its
+// data in TField (the dragged piece and grab offsets, the press point, the
+// band, the window action, the weight). play/mouse.cpp enters and leaves
+// the modes, so that none starts without its data or ends without its
+// clean-up.
+enum class TMouseMode : uint8_t {
+    Idle,
+    WindowAction,   // a window part is held; winAction says which
+    DraggingPieces, // the dragged Jig or the selection follows the pointer
+    PendingClick,   // click-to-drag: the press that picked them is still down
+    SelectionBand,  // the band is being pulled
+    CarryingWeight, // the weight follows the pointer until it is put down
 };
 
 // The magnifying glass.
@@ -49,11 +56,14 @@ struct TWinAction {
     int32_t offX = 0;
     int32_t offY = 0;
     int32_t hover = 0; // hit code under the pointer while idle
+    // A part pressed with a second button during a drag or a band, or while
+    // the weight is carried, interrupts that mode; the release goes back to
+    // it.
+    TMouseMode resume = TMouseMode::Idle;
 };
 
 struct TWeightState {
-    TMyBmp picture; // with alpha
-    bool carrying = false;
+    TMyBmp picture;     // with alpha
     int32_t window = 0; // id of the window the carried weight is over
     int32_t pointerX = 0, pointerY = 0;
     int32_t drawX = 0, drawY = 0;
@@ -115,12 +125,11 @@ struct TField {
     int32_t SideH = 0;
 
     // Interaction.
-    int32_t dragState = DRAG_NONE;
+    TMouseMode mode = TMouseMode::Idle;
     int32_t dragged = -1;
     bool hasSelection = false;
     int32_t grabX = 0, grabY = 0;
-    bool pendingClick = false;
-    int32_t pressX = 0, pressY = 0;
+    int32_t pressX = 0, pressY = 0; // where a pending click was pressed
     TMyRect band;
     TWinAction winAction;
     TWeightState weight;
@@ -137,6 +146,26 @@ struct TField {
     std::vector<int32_t> sortedGroups[2];
     std::vector<ORDER_P> sortedOrder[2];
 };
+
+// A mode that a window action interrupted goes on beneath it: the drawing
+// and the commands ask about that one.
+inline TMouseMode UnderlyingMouseMode(const TField& f)
+{
+    return f.mode == TMouseMode::WindowAction ? f.winAction.resume : f.mode;
+}
+inline bool PiecesDragged(const TField& f)
+{
+    const TMouseMode m = UnderlyingMouseMode(f);
+    return m == TMouseMode::DraggingPieces || m == TMouseMode::PendingClick;
+}
+inline bool BandPulled(const TField& f)
+{
+    return UnderlyingMouseMode(f) == TMouseMode::SelectionBand;
+}
+inline bool WeightCarried(const TField& f)
+{
+    return UnderlyingMouseMode(f) == TMouseMode::CarryingWeight;
+}
 
 // The field's bitmaps at the screen size and the field rectangle; loads the
 // skins from g.Files.sExeDir + "resources/" once. False when memory or a

@@ -13,6 +13,7 @@
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
+#include "play/mouse.h"
 #include "play/win.h"
 
 namespace {
@@ -265,8 +266,7 @@ void JoinDropped(TPlayGame& g)
                 ShowStar(g, cur, lastP, lastQ);
         }
     }
-    f.dragged = -1;
-    f.dragState = DRAG_NONE;
+    StopDragging(g);
     CheckFinish(g);
     MarkModified(g);
 }

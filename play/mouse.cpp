@@ -4,34 +4,21 @@
 #include "play/mouse.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
-#include "play/playgame.h"
+#include "base/busy.h"
 #include "cutting/rotate.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/join.h"
 #include "play/menu.h"
+#include "play/playgame.h"
 #include "play/win.h"
 
 namespace {
-
-// Raised while a handler runs so that the autosave waits; restores the
-// previous state, so nested handlers do not lower it early.
-class TBusy {
-  public:
-    explicit TBusy(TPlayGame& g) : g_(g), was_(g.bBusy) { g.bBusy = true; }
-    ~TBusy() { g_.bBusy = was_; }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-  private:
-    TPlayGame& g_;
-    bool was_;
-};
 
 bool IsPlayWin(int32_t ref)
 {
@@ -337,24 +324,124 @@ bool SamePair(int32_t button, int32_t shift, uint8_t pairButton, uint8_t pairShi
     return button == pairButton && shift == pairShift;
 }
 
-void Press(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
+// ------------------------------------------------------------------ modes
+// Each mode is entered and left in one place: the functions below, StartDrag
+// and the public ones at the end of the file.
+
+// The mode under way, or the one a window action interrupted and will go
+// back to.
+void SetUnderlyingMode(TField& f, TMouseMode m)
+{
+    if (f.mode == TMouseMode::WindowAction)
+        f.winAction.resume = m;
+    else
+        f.mode = m;
+}
+
+// a holds the part, its button and the pointer's offsets; the mode under way
+// goes on beneath the action.
+void EnterWindowAction(TPlayGame& g, const TWinAction& a)
 {
     TField& f = g.Field;
-    // What the view showed before the press; if the press changes no window,
-    // a picked Jig can be lifted without redrawing the whole field.
-    const bool sceneBefore = f.viewIsScene && f.redrawMode == REDRAW_NONE;
-    const int32_t currentBefore = f.current;
-    int32_t stackBefore[WIN_COUNT];
-    std::copy(std::begin(f.stack), std::end(f.stack), stackBefore);
+    const TMouseMode interrupted = UnderlyingMouseMode(f);
+    f.winAction = a;
+    f.winAction.resume = interrupted;
+    f.mode = TMouseMode::WindowAction;
+}
+
+// The caller has done what the release or the cancel asks of the action's
+// button and pointer.
+void LeaveWindowAction(TPlayGame& g)
+{
+    TField& f = g.Field;
+    f.mode = f.winAction.resume;
+    f.winAction = TWinAction{};
+}
+
+// The held button comes up without acting; a content drag gives the pointer
+// back.
+void CancelWindowAction(TPlayGame& g)
+{
+    TField& f = g.Field;
+    const TWinAction& a = f.winAction;
+    if (IsWinRef(a.win) && a.button >= 0 && a.button < WB_COUNT)
+        WinRef(g, a.win).buttons[a.button].pressed = false;
+    if (a.code == HIT_CONTENTDRAG)
+        SetCursor(g, CURSOR_ARROW);
+    LeaveWindowAction(g);
+    f.redrawMode = REDRAW_ALL;
+}
+
+// Click-to-drag: the press that picked the pieces waits for its release to
+// tell a click from a drag.
+void EnterPendingClick(TPlayGame& g, int32_t x, int32_t y, bool withSelection)
+{
+    TField& f = g.Field;
+    f.pressX = x;
+    f.pressY = y;
+    StartDrag(g, x, y, withSelection);
+    if (f.mode == TMouseMode::DraggingPieces)
+        f.mode = TMouseMode::PendingClick;
+}
+
+// It was a click: the pieces follow the pointer with no button held, and
+// the next release drops them.
+void CarryAfterClick(TPlayGame& g)
+{
+    g.Field.mode = TMouseMode::DraggingPieces;
+}
+
+// The band starts as one content pixel under the pointer in the current
+// play window.
+void EnterSelectionBand(TPlayGame& g, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    const TMyWin& w = f.win[f.current];
+    RectSetLTWH(f.band, FieldToContentX(w, x), FieldToContentY(w, y), 1, 1);
+    f.mode = TMouseMode::SelectionBand;
+    PrepareDrag(g, PREPARE_BAND);
+    f.redrawMode = REDRAW_SHOWN;
+}
+
+// Pulled up or left the band's edges are crossed; the selection wants them
+// in order.
+void LeaveSelectionBand(TPlayGame& g)
+{
+    TField& f = g.Field;
+    const TMyRect& b = f.band;
+    TMyRect n;
+    RectSetLTRB(n, std::min(b.Left, b.Right), std::min(b.Top, b.Bottom), std::max(b.Left, b.Right),
+                std::max(b.Top, b.Bottom));
+    f.band = n;
+    f.mode = TMouseMode::Idle;
+}
+
+// ------------------------------------------------------------------ press
+
+// What the view showed before the press: when the press changes no window,
+// a picked Jig can be lifted without redrawing the whole field.
+struct TPressScene {
+    bool scene = false;
+    int32_t current = WIN_NONE;
+    int32_t stack[WIN_COUNT] = {};
+};
+
+// Every press starts here: the window under the pointer becomes the current
+// one, the glass's frame before the stack from the top. False when there is
+// none.
+bool PressTarget(TPlayGame& g, int32_t x, int32_t y, TPressScene& before)
+{
+    TField& f = g.Field;
+    before.scene = f.viewIsScene && f.redrawMode == REDRAW_NONE;
+    before.current = f.current;
+    std::copy(std::begin(f.stack), std::end(f.stack), before.stack);
     f.liftFromScene = false;
     f.redrawMode = REDRAW_ALL;
-    shift &= SS_MODIFIERS;
     f.winAction = TWinAction{};
     WinActivate(g, WIN_NONE);
 
     const GLASS_P& glass = f.glass;
-    const bool inLens = InLens(glass, x, y);
-    if (glass.win.visible && !inLens && WinFrameHit(g, WIN_GLASS, x, y)) {
+    if (glass.win.visible && !InLens(glass, x, y) && WinFrameHit(g, WIN_GLASS, x, y)) {
         WinActivate(g, WIN_GLASS);
     } else {
         for (int32_t i = WIN_COUNT - 1; i >= 0; --i) {
@@ -366,139 +453,226 @@ void Press(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bo
             }
         }
     }
-    if (f.current == WIN_NONE)
-        return;
+    return f.current != WIN_NONE;
+}
+
+// A press on a part of the current window starts a window action. True
+// when the pointer is on a part, whether an action started or not.
+bool PressWindowPart(TPlayGame& g, int32_t x, int32_t y, bool fromWheel)
+{
+    TField& f = g.Field;
     const int32_t cur = f.current;
     TMyWin& w = WinRef(g, cur);
-
-    if (!(g.Play.bClickToDrag && f.dragState == DRAG_PIECES)) {
-        int32_t code = WinHitTest(g, cur, x, y, true);
-        if (code == HIT_NONE && WinFrameHit(g, cur, x, y))
-            code = HIT_MOVE;
-        if (code == HIT_NONE && w.dragByClient && RectContains(w.client, x, y))
-            code = HIT_MOVE;
-        if (code != HIT_NONE && fromWheel) {
-            // A wheel step brings no release, so it never starts a window
-            // action.
-            WinResetButtons(w);
-            return;
-        }
-        if (code != HIT_NONE) {
-            TWinAction& a = f.winAction;
-            a.win = cur;
-            a.button = w.hotButton;
-            a.code = code;
-            if (w.kind == WK_SIDE && code == HIT_BOTTOMRIGHT) {
-                a.offX = f.mainW - x;
-                a.offY = f.mainH - y;
-                return;
-            }
-            switch (code) {
-            case HIT_MOVE:
-            case HIT_LEFT:
-            case HIT_TOP:
-            case HIT_TOPLEFT:
-                a.offX = x - w.frame.Left;
-                a.offY = y - w.frame.Top;
-                break;
-            case HIT_RIGHT:
-            case HIT_BOTTOM:
-            case HIT_BOTTOMRIGHT:
-                a.offX = w.frame.Right - x;
-                a.offY = w.frame.Bottom - y;
-                break;
-            case HIT_BOTTOMLEFT:
-                a.offX = x - w.frame.Left;
-                a.offY = w.frame.Bottom - y;
-                break;
-            case HIT_HTHUMB:
-                a.offX = x - w.buttons[WB_HTHUMB].rect.Left;
-                a.offY = y - w.buttons[WB_HTHUMB].rect.Top;
-                break;
-            case HIT_VTHUMB:
-                a.offX = x - w.buttons[WB_VTHUMB].rect.Left;
-                a.offY = y - w.buttons[WB_VTHUMB].rect.Top;
-                break;
-            case HIT_SCROLLLEFT:
-            case HIT_SCROLLRIGHT:
-            case HIT_SCROLLUP:
-            case HIT_SCROLLDOWN:
-                WinScroll(g, cur, 0, 0);
-                break;
-            default:
-                break;
-            }
-            if (w.kind == WK_POCKET || w.kind == WK_THUMB)
-                WinBringToFront(g, cur);
-            if (w.kind != WK_SIDE) {
-                PrepareDrag(g, PREPARE_WINDOW);
-                f.redrawMode = REDRAW_SHOWN;
-            }
-            // A side is drawn whole (it never uses the back buffer), so the
-            // full redraw already requested shows the press at once.
-            return;
-        }
+    int32_t code = WinHitTest(g, cur, x, y, true);
+    if (code == HIT_NONE && WinFrameHit(g, cur, x, y))
+        code = HIT_MOVE;
+    if (code == HIT_NONE && w.dragByClient && RectContains(w.client, x, y))
+        code = HIT_MOVE;
+    if (code == HIT_NONE)
+        return false;
+    if (fromWheel) {
+        // A wheel step brings no release, so it never starts a window
+        // action.
+        WinResetButtons(w);
+        return true;
     }
-
-    if (!IsPlayWin(cur) || !RectContains(w.client, x, y)) {
-        WinActivate(g, WIN_NONE);
-        return;
+    TWinAction a;
+    a.win = cur;
+    a.button = w.hotButton;
+    a.code = code;
+    if (w.kind == WK_SIDE && code == HIT_BOTTOMRIGHT) {
+        // A side's corner box sizes the main window.
+        a.offX = f.mainW - x;
+        a.offY = f.mainH - y;
+        EnterWindowAction(g, a);
+        return true;
     }
-    if (w.kind == WK_POCKET)
+    switch (code) {
+    case HIT_MOVE:
+    case HIT_LEFT:
+    case HIT_TOP:
+    case HIT_TOPLEFT:
+        a.offX = x - w.frame.Left;
+        a.offY = y - w.frame.Top;
+        break;
+    case HIT_RIGHT:
+    case HIT_BOTTOM:
+    case HIT_BOTTOMRIGHT:
+        a.offX = w.frame.Right - x;
+        a.offY = w.frame.Bottom - y;
+        break;
+    case HIT_BOTTOMLEFT:
+        a.offX = x - w.frame.Left;
+        a.offY = w.frame.Bottom - y;
+        break;
+    case HIT_HTHUMB:
+        a.offX = x - w.buttons[WB_HTHUMB].rect.Left;
+        a.offY = y - w.buttons[WB_HTHUMB].rect.Top;
+        break;
+    case HIT_VTHUMB:
+        a.offX = x - w.buttons[WB_VTHUMB].rect.Left;
+        a.offY = y - w.buttons[WB_VTHUMB].rect.Top;
+        break;
+    default:
+        break;
+    }
+    EnterWindowAction(g, a);
+    if (code == HIT_SCROLLLEFT || code == HIT_SCROLLRIGHT || code == HIT_SCROLLUP ||
+        code == HIT_SCROLLDOWN)
+        WinScroll(g, cur, 0, 0);
+    if (w.kind == WK_POCKET || w.kind == WK_THUMB)
         WinBringToFront(g, cur);
-    if (f.weight.carrying)
-        return;
-
-    if (button == MB_RIGHT && !fromWheel && (w.hBarShown || w.vBarShown) && HitPiece(g, x, y) < 0) {
-        TWinAction& a = f.winAction;
-        a.win = cur;
-        a.button = -1;
-        a.code = HIT_CONTENTDRAG;
-        if (w.hBarShown)
-            a.offX = w.buttons[WB_HTHUMB].rect.Left + x;
-        if (w.vBarShown)
-            a.offY = w.buttons[WB_VTHUMB].rect.Top + y;
-        SetCursor(g, CURSOR_DRAG_CONTENT);
+    if (w.kind != WK_SIDE) {
         PrepareDrag(g, PREPARE_WINDOW);
         f.redrawMode = REDRAW_SHOWN;
     }
+    // A side is drawn whole (it never uses the back buffer), so the full
+    // redraw already requested shows the press at once.
+    return true;
+}
 
+// Off the window parts only a play window's content takes a press. False
+// when the press ends here.
+bool PressContent(TPlayGame& g, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    const int32_t cur = f.current;
+    const TMyWin& w = WinRef(g, cur);
+    if (!IsPlayWin(cur) || !RectContains(w.client, x, y)) {
+        WinActivate(g, WIN_NONE);
+        return false;
+    }
+    if (w.kind == WK_POCKET)
+        WinBringToFront(g, cur);
+    return true;
+}
+
+// The right button on empty content of a window with bars drags the
+// content.
+void PressContentDrag(TPlayGame& g, int32_t button, int32_t x, int32_t y, bool fromWheel)
+{
+    TField& f = g.Field;
+    const TMyWin& w = f.win[f.current];
+    if (button != MB_RIGHT || fromWheel || !(w.hBarShown || w.vBarShown) || HitPiece(g, x, y) >= 0)
+        return;
+    TWinAction a;
+    a.win = f.current;
+    a.button = -1;
+    a.code = HIT_CONTENTDRAG;
+    if (w.hBarShown)
+        a.offX = w.buttons[WB_HTHUMB].rect.Left + x;
+    if (w.vBarShown)
+        a.offY = w.buttons[WB_VTHUMB].rect.Top + y;
+    EnterWindowAction(g, a);
+    SetCursor(g, CURSOR_DRAG_CONTENT);
+    PrepareDrag(g, PREPARE_WINDOW);
+    f.redrawMode = REDRAW_SHOWN;
+}
+
+void PressTurn(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
     const PLAY_SCHEME& s = g.Play;
     if (SamePair(button, shift, s.RotCCW_Button, s.RotCCW_Shift) && g.CurJigP.Rotate)
         RotateJig(g, x, y, false);
     else if (SamePair(button, shift, s.RotCW_Button, s.RotCW_Shift) && g.CurJigP.Rotate)
         RotateJig(g, x, y, true);
+}
 
-    // A wheel step only turns: it brings no release to end a drag.
-    if (fromWheel || button != MB_LEFT || shift != 0)
-        return;
-    if (g.Play.bClickToDrag) {
-        if (f.dragState == DRAG_PIECES)
-            return;
-        f.pendingClick = true;
-        f.pressX = x;
-        f.pressY = y;
-    }
-
+// A plain left press picks the Jig under the pointer, with the selection
+// when it is part of it, or starts a band on empty content.
+void PressPick(TPlayGame& g, int32_t x, int32_t y, const TPressScene& before)
+{
+    TField& f = g.Field;
     f.dragged = HitPiece(g, x, y);
     if (f.dragged < 0) {
         if (f.hasSelection)
             DeselectAll(g);
-        RectSetLTWH(f.band, FieldToContentX(w, x), FieldToContentY(w, y), 1, 1);
-        f.dragState = DRAG_BAND;
-        PrepareDrag(g, PREPARE_BAND);
-        f.redrawMode = REDRAW_SHOWN;
+        EnterSelectionBand(g, x, y);
         return;
     }
     const bool selected = Piece(g, f.dragged).selected;
-    f.liftFromScene = sceneBefore && !f.hasSelection && f.current == currentBefore &&
-                      std::equal(std::begin(f.stack), std::end(f.stack), stackBefore);
-    if (f.hasSelection && selected) {
-        StartDrag(g, x, y, true);
-    } else {
-        if (f.hasSelection)
-            DeselectAll(g);
-        StartDrag(g, x, y, false);
+    f.liftFromScene = before.scene && !f.hasSelection && f.current == before.current &&
+                      std::equal(std::begin(f.stack), std::end(f.stack), before.stack);
+    const bool withSelection = f.hasSelection && selected;
+    if (f.hasSelection && !selected)
+        DeselectAll(g);
+    if (g.Play.bClickToDrag)
+        EnterPendingClick(g, x, y, withSelection);
+    else
+        StartDrag(g, x, y, withSelection);
+}
+
+// Idle, or a band or a held drag that another press comes into: the whole
+// press.
+void PressAnew(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
+{
+    TPressScene before;
+    if (!PressTarget(g, x, y, before) || PressWindowPart(g, x, y, fromWheel) ||
+        !PressContent(g, x, y))
+        return;
+    PressContentDrag(g, button, x, y, fromWheel);
+    PressTurn(g, button, shift, x, y);
+    // A wheel step only turns: it brings no release to end a drag.
+    if (fromWheel || button != MB_LEFT || shift != 0)
+        return;
+    PressPick(g, x, y, before);
+}
+
+// Click-to-drag carries the pieces with no button held: a press then works
+// no window part and picks nothing new; the release after it drops them.
+void PressDragging(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y,
+                   bool fromWheel)
+{
+    if (!g.Play.bClickToDrag) {
+        PressAnew(g, button, shift, x, y, fromWheel);
+        return;
+    }
+    TPressScene before;
+    if (!PressTarget(g, x, y, before) || !PressContent(g, x, y))
+        return;
+    PressContentDrag(g, button, x, y, fromWheel);
+    PressTurn(g, button, shift, x, y);
+}
+
+// While the weight is carried the window parts still work; on content a
+// press waits for its release, which puts the weight down.
+void PressCarryingWeight(TPlayGame& g, int32_t x, int32_t y, bool fromWheel)
+{
+    TPressScene before;
+    if (!PressTarget(g, x, y, before) || PressWindowPart(g, x, y, fromWheel))
+        return;
+    PressContent(g, x, y);
+}
+
+void Press(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel);
+
+// Another press during a window action ends it without its click and
+// counts as a press in the mode the action interrupted.
+void PressDuringWindowAction(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y,
+                             bool fromWheel)
+{
+    LeaveWindowAction(g);
+    Press(g, button, shift, x, y, fromWheel);
+}
+
+void Press(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
+{
+    shift &= SS_MODIFIERS;
+    switch (g.Field.mode) {
+    case TMouseMode::Idle:
+    case TMouseMode::SelectionBand:
+        PressAnew(g, button, shift, x, y, fromWheel);
+        return;
+    case TMouseMode::WindowAction:
+        PressDuringWindowAction(g, button, shift, x, y, fromWheel);
+        return;
+    case TMouseMode::DraggingPieces:
+    case TMouseMode::PendingClick:
+        PressDragging(g, button, shift, x, y, fromWheel);
+        return;
+    case TMouseMode::CarryingWeight:
+        PressCarryingWeight(g, x, y, fromWheel);
+        return;
     }
 }
 
@@ -561,6 +735,85 @@ void Hover(TPlayGame& g, int32_t x, int32_t y)
     }
 }
 
+// ------------------------------------------------------------------- move
+
+void MoveIdle(TPlayGame& g, bool held, int32_t x, int32_t y)
+{
+    if (!held)
+        Hover(g, x, y);
+}
+
+void MoveWeight(TPlayGame& g, int32_t x, int32_t y)
+{
+    WeightMoveTo(g, x, y);
+    g.Field.redrawMode = REDRAW_SHOWN;
+}
+
+void MoveWindowAction(TPlayGame& g, bool held, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    const TWinAction& a = f.winAction;
+    // A part pressed while the weight is carried acts at the press and the
+    // release only; the weight goes on following the pointer.
+    if (a.resume == TMouseMode::CarryingWeight) {
+        MoveWeight(g, x, y);
+        return;
+    }
+    if (!IsWinRef(a.win))
+        return;
+    const int32_t ref = a.win;
+    TMyWin& w = WinRef(g, ref);
+    if (a.code == HIT_MOVE) {
+        WinMoveTo(w, x - a.offX, y - a.offY);
+        if (ref == WIN_GLASS)
+            GlassLayout(g);
+    } else if (IsSizingCode(a.code)) {
+        if (w.kind == WK_SIDE && a.code == HIT_BOTTOMRIGHT) {
+            if (g.FrontEnd)
+                g.FrontEnd->SetMainWindowSize(x + a.offX, y + a.offY);
+        } else {
+            ResizeByEdge(g, ref, a.code, x, y);
+        }
+    } else if (a.code == HIT_HTHUMB || a.code == HIT_VTHUMB) {
+        WinScroll(g, ref, x - a.offX, y - a.offY);
+    } else if (a.code == HIT_CONTENTDRAG) {
+        if (held) {
+            WinScroll(g, ref, a.offX - x, a.offY - y);
+        } else {
+            // The button came up where the field did not see it.
+            SetCursor(g, CURSOR_ARROW);
+            LeaveWindowAction(g);
+        }
+    }
+    RepaintWindowAction(g, w);
+}
+
+void MoveDragging(TPlayGame& g, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    // A plain step repaints only where the Jig was and is; anything
+    // already waiting to be shown in full keeps the whole field.
+    if (f.redrawMode == REDRAW_NONE) {
+        f.redrawMode = REDRAW_SHOWN_PART;
+        f.dirtyRect = TMyRect{};
+    } else if (f.redrawMode != REDRAW_SHOWN_PART) {
+        f.redrawMode = REDRAW_SHOWN;
+    }
+    MovePieces(g, x, y, DropTarget(g, x, y), f.hasSelection);
+}
+
+void MoveBand(TPlayGame& g, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    if (IsPlayWin(f.current)) {
+        const TMyWin& w = f.win[f.current];
+        RectSetRightBottom(f.band, FieldToContentX(w, x), FieldToContentY(w, y));
+    }
+    f.redrawMode = REDRAW_SHOWN;
+    DrawArea(g, f.view, f.fieldRect, AREA_BACK_BUFFER);
+    DrawArea(g, f.view, f.fieldRect, AREA_BAND);
+}
+
 void Move(TPlayGame& g, int32_t shift, int32_t x, int32_t y)
 {
     TField& f = g.Field;
@@ -569,64 +822,177 @@ void Move(TPlayGame& g, int32_t shift, int32_t x, int32_t y)
     f.pointerY = y;
     if (f.current != WIN_GLASS || !held)
         GlassMapPoint(g, x, y);
+    switch (f.mode) {
+    case TMouseMode::Idle:
+        MoveIdle(g, held, x, y);
+        return;
+    case TMouseMode::WindowAction:
+        MoveWindowAction(g, held, x, y);
+        return;
+    case TMouseMode::DraggingPieces:
+    case TMouseMode::PendingClick:
+        MoveDragging(g, x, y);
+        return;
+    case TMouseMode::SelectionBand:
+        MoveBand(g, x, y);
+        return;
+    case TMouseMode::CarryingWeight:
+        MoveWeight(g, x, y);
+        return;
+    }
+}
 
-    if (f.weight.carrying) {
-        WeightMoveTo(g, x, y);
-        f.redrawMode = REDRAW_SHOWN;
-        return;
-    }
-    TWinAction& a = f.winAction;
-    if (a.code != HIT_NONE && IsWinRef(a.win)) {
-        const int32_t ref = a.win;
-        TMyWin& w = WinRef(g, ref);
-        if (a.code == HIT_MOVE) {
-            WinMoveTo(w, x - a.offX, y - a.offY);
-            if (ref == WIN_GLASS)
-                GlassLayout(g);
-        } else if (IsSizingCode(a.code)) {
-            if (w.kind == WK_SIDE && a.code == HIT_BOTTOMRIGHT) {
-                if (g.FrontEnd)
-                    g.FrontEnd->SetMainWindowSize(x + a.offX, y + a.offY);
-            } else {
-                ResizeByEdge(g, ref, a.code, x, y);
+// ---------------------------------------------------------------- release
+
+void ReleaseWindowAction(TPlayGame& g)
+{
+    TField& f = g.Field;
+    const TWinAction& a = f.winAction;
+    if (IsWinRef(a.win)) {
+        TMyWin& w = WinRef(g, a.win);
+        if (a.button >= 0 && a.button < WB_COUNT)
+            w.buttons[a.button].pressed = false;
+        switch (a.code) {
+        case HIT_CLOSE:
+            if (w.kind == WK_POCKET) {
+                PocketShow(g, a.win, false);
+            } else if (a.win == MW_THUMB || a.win == WIN_GLASS) {
+                WinSetVisible(g, a.win, false);
+                MenuSetChecked(g, a.win == MW_THUMB ? MI_GameThumb : MI_GameGlass, false);
+                ToolbarSetPressed(g, a.win == MW_THUMB ? BI_Thumb : BI_Glass, false);
             }
-        } else if (a.code == HIT_HTHUMB || a.code == HIT_VTHUMB) {
-            WinScroll(g, ref, x - a.offX, y - a.offY);
-        } else if (a.code == HIT_CONTENTDRAG) {
-            if (held) {
-                WinScroll(g, ref, a.offX - x, a.offY - y);
-            } else {
-                SetCursor(g, CURSOR_ARROW);
-                a = TWinAction{};
-            }
+            break;
+        case HIT_ZOOMUP:
+            GlassSetZoom(g, 3);
+            break;
+        case HIT_ZOOMDOWN:
+            GlassSetZoom(g, 2);
+            break;
+        case HIT_MOVE:
+            WinKeepInField(g);
+            break;
+        case HIT_CONTENTDRAG:
+            SetCursor(g, CURSOR_ARROW);
+            break;
+        default:
+            break;
         }
-        RepaintWindowAction(g, w);
+    }
+    LeaveWindowAction(g);
+}
+
+// The send pair sends the Jig under the pointer, or the selection it is in,
+// to the other side. False when the pair or the window rules it out.
+bool SendOnRelease(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    const PLAY_SCHEME& s = g.Play;
+    const int32_t cur = f.current;
+    if (!SamePair(button, shift, s.MoveOW_Button, s.MoveOW_Shift) || s.bSingleWin ||
+        (cur != MW_SIDE0 && cur != MW_SIDE1))
+        return false;
+    f.dragged = HitPiece(g, x, y);
+    if (f.dragged >= 0) {
+        const bool selected = Piece(g, f.dragged).selected;
+        if (f.hasSelection && selected) {
+            SendToOtherSide(g, x, y, true);
+            DeselectAll(g);
+        } else {
+            if (f.hasSelection)
+                DeselectAll(g);
+            SendToOtherSide(g, x, y, false);
+        }
+    }
+    return true;
+}
+
+// The drop belongs to the window holding the dragged Jig, even when a press
+// in between (or none, with click-to-drag) changed the current window.
+// False when no window is current.
+bool ActivateDragWindow(TPlayGame& g)
+{
+    TField& f = g.Field;
+    const int32_t dw = DragWindow(g);
+    if (dw != WIN_NONE && dw != f.current)
+        WinActivate(g, dw);
+    return f.current != WIN_NONE;
+}
+
+void DropPieces(TPlayGame& g, int32_t x, int32_t y)
+{
+    TField& f = g.Field;
+    const int32_t cur = f.current;
+    if (f.hasSelection) {
+        // A selection is moved, never joined.
+        MovePieces(g, x, y, WIN_NONE, true);
+        StopDragging(g);
+    } else {
+        MovePieces(g, x, y, WIN_NONE, false);
+        JoinDropped(g); // ends the drag
+        KeepJigsOnField(g, cur, false);
+    }
+    if (IsPlayWin(cur) && f.win[cur].kind == WK_POCKET)
+        WinUpdateExtent(g, cur);
+}
+
+void ReleasePieces(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (button == MB_LEFT) {
+        DropPieces(g, x, y);
         return;
     }
-    if (f.dragState == DRAG_PIECES) {
-        // A plain step repaints only where the Jig was and is; anything
-        // already waiting to be shown in full keeps the whole field.
-        if (f.redrawMode == REDRAW_NONE) {
-            f.redrawMode = REDRAW_SHOWN_PART;
-            f.dirtyRect = TMyRect{};
-        } else if (f.redrawMode != REDRAW_SHOWN_PART) {
-            f.redrawMode = REDRAW_SHOWN;
-        }
-        MovePieces(g, x, y, DropTarget(g, x, y), f.hasSelection);
+    // Sending a Jig, the dragged one or another, ends the drag.
+    if (SendOnRelease(g, button, shift, x, y))
+        StopDragging(g);
+}
+
+void ReleaseDragging(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (ActivateDragWindow(g))
+        ReleasePieces(g, button, shift, x, y);
+}
+
+void ReleasePendingClick(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    const TField& f = g.Field;
+    if (!ActivateDragWindow(g))
+        return;
+    // Within 1 x 2 pixels of its press the release makes a click.
+    if (button == MB_LEFT && g.Play.bClickToDrag && std::abs(x - f.pressX) <= 1 &&
+        std::abs(y - f.pressY) <= 2) {
+        CarryAfterClick(g);
         return;
     }
-    if (f.dragState == DRAG_BAND) {
-        if (IsPlayWin(f.current)) {
-            const TMyWin& w = f.win[f.current];
-            RectSetRightBottom(f.band, FieldToContentX(w, x), FieldToContentY(w, y));
-        }
-        f.redrawMode = REDRAW_SHOWN;
-        DrawArea(g, f.view, f.fieldRect, AREA_BACK_BUFFER);
-        DrawArea(g, f.view, f.fieldRect, AREA_BAND);
+    ReleasePieces(g, button, shift, x, y);
+}
+
+void ReleaseBand(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (g.Field.current == WIN_NONE)
+        return;
+    if (button == MB_LEFT) {
+        LeaveSelectionBand(g);
+        SelectInBand(g);
         return;
     }
-    if (!held)
-        Hover(g, x, y);
+    SendOnRelease(g, button, shift, x, y);
+}
+
+void ReleaseCarryingWeight(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (g.Field.current == WIN_NONE)
+        return;
+    if (button == MB_LEFT) {
+        WeightDrop(g); // ends the carrying
+        return;
+    }
+    SendOnRelease(g, button, shift, x, y);
+}
+
+void ReleaseIdle(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
+{
+    if (g.Field.current != WIN_NONE)
+        SendOnRelease(g, button, shift, x, y);
 }
 
 void Release(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
@@ -635,108 +1001,25 @@ void Release(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y)
     f.redrawMode = REDRAW_ALL;
     shift &= SS_MODIFIERS;
     GlassMapPoint(g, x, y);
-
-    TWinAction& a = f.winAction;
-    if (a.code != HIT_NONE) {
-        if (IsWinRef(a.win)) {
-            TMyWin& w = WinRef(g, a.win);
-            if (a.button >= 0 && a.button < WB_COUNT)
-                w.buttons[a.button].pressed = false;
-            switch (a.code) {
-            case HIT_CLOSE:
-                if (w.kind == WK_POCKET) {
-                    PocketShow(g, a.win, false);
-                } else if (a.win == MW_THUMB || a.win == WIN_GLASS) {
-                    WinSetVisible(g, a.win, false);
-                    MenuSetChecked(g, a.win == MW_THUMB ? MI_GameThumb : MI_GameGlass, false);
-                    ToolbarSetPressed(g, a.win == MW_THUMB ? BI_Thumb : BI_Glass, false);
-                }
-                break;
-            case HIT_ZOOMUP:
-                GlassSetZoom(g, 3);
-                break;
-            case HIT_ZOOMDOWN:
-                GlassSetZoom(g, 2);
-                break;
-            case HIT_MOVE:
-                WinKeepInField(g);
-                break;
-            case HIT_CONTENTDRAG:
-                SetCursor(g, CURSOR_ARROW);
-                break;
-            default:
-                break;
-            }
-        }
-        a = TWinAction{};
+    switch (f.mode) {
+    case TMouseMode::Idle:
+        ReleaseIdle(g, button, shift, x, y);
         return;
-    }
-
-    // The drop belongs to the window holding the dragged Jig, even when a
-    // press in between (or none, with click-to-drag) changed the current
-    // window.
-    if (f.dragState == DRAG_PIECES) {
-        const int32_t dw = DragWindow(g);
-        if (dw != WIN_NONE && dw != f.current)
-            WinActivate(g, dw);
-    }
-    if (f.current == WIN_NONE)
+    case TMouseMode::WindowAction:
+        ReleaseWindowAction(g);
         return;
-    const int32_t cur = f.current;
-
-    if (button == MB_LEFT) {
-        if (g.Play.bClickToDrag && f.dragState == DRAG_PIECES && f.pendingClick &&
-            std::abs(x - f.pressX) <= 1 && std::abs(y - f.pressY) <= 2) {
-            f.pendingClick = false;
-            return;
-        }
-        if (f.dragState == DRAG_PIECES) {
-            if (f.hasSelection) {
-                MovePieces(g, x, y, WIN_NONE, true);
-                f.dragged = -1;
-                f.dragState = DRAG_NONE;
-            } else {
-                MovePieces(g, x, y, WIN_NONE, false);
-                JoinDropped(g);
-                KeepJigsOnField(g, cur, false);
-            }
-            if (IsPlayWin(cur) && f.win[cur].kind == WK_POCKET)
-                WinUpdateExtent(g, cur);
-            return;
-        }
-        if (f.dragState == DRAG_BAND) {
-            TMyRect& b = f.band;
-            TMyRect n;
-            RectSetLTRB(n, std::min(b.Left, b.Right), std::min(b.Top, b.Bottom),
-                        std::max(b.Left, b.Right), std::max(b.Top, b.Bottom));
-            b = n;
-            f.dragState = DRAG_NONE;
-            SelectInBand(g);
-            return;
-        }
-        if (f.weight.carrying) {
-            WeightDrop(g);
-            return;
-        }
-    }
-
-    const PLAY_SCHEME& s = g.Play;
-    if (SamePair(button, shift, s.MoveOW_Button, s.MoveOW_Shift) && !s.bSingleWin &&
-        (cur == MW_SIDE0 || cur == MW_SIDE1)) {
-        f.dragged = HitPiece(g, x, y);
-        if (f.dragged >= 0) {
-            const bool selected = Piece(g, f.dragged).selected;
-            if (f.hasSelection && selected) {
-                SendToOtherSide(g, x, y, true);
-                DeselectAll(g);
-            } else {
-                if (f.hasSelection)
-                    DeselectAll(g);
-                SendToOtherSide(g, x, y, false);
-            }
-        }
-        if (f.dragState == DRAG_PIECES)
-            f.dragState = DRAG_NONE;
+    case TMouseMode::DraggingPieces:
+        ReleaseDragging(g, button, shift, x, y);
+        return;
+    case TMouseMode::PendingClick:
+        ReleasePendingClick(g, button, shift, x, y);
+        return;
+    case TMouseMode::SelectionBand:
+        ReleaseBand(g, button, shift, x, y);
+        return;
+    case TMouseMode::CarryingWeight:
+        ReleaseCarryingWeight(g, button, shift, x, y);
+        return;
     }
 }
 
@@ -747,11 +1030,12 @@ bool Playing(const TPlayGame& g)
 
 } // namespace
 
-void FieldMouseDown(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel)
+void FieldMouseDown(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y,
+                    bool fromWheel)
 {
     if (!Playing(g))
         return;
-    TBusy busy(g);
+    TBusyGuard busy(g.bBusy);
     // A press inside the lens acts on what the lens shows, unless it is on
     // one of the glass's own parts.
     int32_t part = -1;
@@ -765,7 +1049,7 @@ void FieldMouseMove(TPlayGame& g, int32_t shift, int32_t x, int32_t y)
 {
     if (!Playing(g) || g.Field.current == WIN_NONE)
         return;
-    TBusy busy(g);
+    TBusyGuard busy(g.bBusy);
     Move(g, shift, x, y);
     Redraw(g);
 }
@@ -774,7 +1058,7 @@ void FieldMouseUp(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_
 {
     if (!Playing(g))
         return;
-    TBusy busy(g);
+    TBusyGuard busy(g.bBusy);
     Release(g, button, shift, x, y);
     Redraw(g);
 }
@@ -816,13 +1100,59 @@ void FormKeyUp(TPlayGame& g, int32_t key, int32_t shift)
     }
     if (!g.bMainReady || !g.Menu.items[MI_Game].enabled || g.Play.bSingleWin)
         return;
-    TBusy busy(g);
-    if (f.dragState != DRAG_PIECES && f.hasSelection)
+    TBusyGuard busy(g.bBusy);
+    // Dragged pieces go along to the other side; a selection stays behind
+    // and is let go.
+    if (!PiecesDragged(f) && f.hasSelection)
         DeselectAll(g);
     ShowSide(g, 1 - f.sideShown);
     f.redrawMode = REDRAW_ALL;
     RedrawDrag(g);
     Redraw(g);
+}
+
+void FieldMouseCancel(TPlayGame& g)
+{
+    TField& f = g.Field;
+    switch (f.mode) {
+    case TMouseMode::Idle:
+        return;
+    case TMouseMode::WindowAction:
+        CancelWindowAction(g);
+        // The mode the action interrupted ends too.
+        FieldMouseCancel(g);
+        return;
+    case TMouseMode::DraggingPieces:
+    case TMouseMode::PendingClick:
+    case TMouseMode::SelectionBand:
+        StopDragging(g);
+        break;
+    case TMouseMode::CarryingWeight:
+        StopCarryingWeight(g);
+        break;
+    }
+    // The view still shows the lifted pieces, the band or the weight.
+    f.redrawMode = REDRAW_ALL;
+}
+
+void StopDragging(TPlayGame& g)
+{
+    TField& f = g.Field;
+    f.dragged = -1;
+    if (PiecesDragged(f) || BandPulled(f))
+        SetUnderlyingMode(f, TMouseMode::Idle);
+}
+
+void StartCarryingWeight(TPlayGame& g)
+{
+    SetUnderlyingMode(g.Field, TMouseMode::CarryingWeight);
+}
+
+void StopCarryingWeight(TPlayGame& g)
+{
+    TField& f = g.Field;
+    if (WeightCarried(f))
+        SetUnderlyingMode(f, TMouseMode::Idle);
 }
 
 int32_t WinHitTest(TPlayGame& g, int32_t ref, int32_t x, int32_t y, bool press)
@@ -958,7 +1288,7 @@ void StartDrag(TPlayGame& g, int32_t x, int32_t y, bool withSelection)
         f.grabX = ContentToFieldX(w, t.x) - x;
         f.grabY = ContentToFieldY(w, t.y) - y;
     }
-    f.dragState = DRAG_PIECES;
+    f.mode = TMouseMode::DraggingPieces;
     f.hasSelection = withSelection;
     if (!PrepareLift(g)) {
         PrepareDrag(g, PREPARE_PIECES);
@@ -983,7 +1313,8 @@ void MovePieces(TPlayGame& g, int32_t x, int32_t y, int32_t target, bool withSel
     const int32_t dy = y + f.grabY + w.scrollY - w.client.Top - d.y;
     const int32_t group = d.group;
     const int32_t n = PieceCount(g);
-    const bool partial = f.redrawMode == REDRAW_SHOWN_PART && f.dragState == DRAG_PIECES;
+    const bool dragging = PiecesDragged(f);
+    const bool partial = f.redrawMode == REDRAW_SHOWN_PART && dragging;
     const TMyRect before = partial ? MovingBounds(g) : TMyRect{};
     for (int32_t i = 0; i < n; ++i) {
         TILE_P& t = Piece(g, i);
@@ -995,7 +1326,7 @@ void MovePieces(TPlayGame& g, int32_t x, int32_t y, int32_t target, bool withSel
             t.window = static_cast<uint8_t>(target);
     }
     MarkModified(g);
-    const bool repaint = (f.redrawMode == REDRAW_SHOWN || partial) && f.dragState == DRAG_PIECES;
+    const bool repaint = (f.redrawMode == REDRAW_SHOWN || partial) && dragging;
     if (target != WIN_NONE && target != from) {
         if (partial)
             f.redrawMode = REDRAW_SHOWN;
@@ -1032,7 +1363,7 @@ void MovePieces(TPlayGame& g, int32_t x, int32_t y, int32_t target, bool withSel
 void RotateJig(TPlayGame& g, int32_t x, int32_t y, bool clockwise)
 {
     TField& f = g.Field;
-    const bool dragging = f.dragState == DRAG_PIECES;
+    const bool dragging = PiecesDragged(f);
     if (f.hasSelection) {
         DeselectAll(g);
         if (dragging) {

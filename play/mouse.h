@@ -14,7 +14,8 @@ enum : int32_t {
     MB_MIDDLE = 2,
 };
 
-void FieldMouseDown(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y, bool fromWheel);
+void FieldMouseDown(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y,
+                    bool fromWheel);
 void FieldMouseMove(TPlayGame& g, int32_t shift, int32_t x, int32_t y);
 void FieldMouseUp(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_t y);
 // One wheel step at field point (x, y): up turns counter-clockwise.
@@ -22,6 +23,23 @@ void FieldWheel(TPlayGame& g, bool up, int32_t x, int32_t y);
 // Keys: a key counts when it is released after being pressed.
 void FormKeyDown(TPlayGame& g, int32_t key, int32_t shift);
 void FormKeyUp(TPlayGame& g, int32_t key, int32_t shift);
+// Ends whatever the mouse is doing, from any mode, without finishing it: a
+// held window button comes up without acting, dragged pieces stay where
+// they are and join nothing, the band selects nothing, a carried weight is
+// put away unused. Asks for a full redraw; the caller shows it. A game that
+// replaces the one in play runs it too.
+void FieldMouseCancel(TPlayGame& g);
+
+// The mouse mode (TField::mode) changes only through the handlers above and
+// the functions below; StartDrag starts a drag.
+//
+// Lets go of the dragged pieces where they are, or closes the band without
+// selecting, also under a window action; a carried weight stays.
+void StopDragging(TPlayGame& g);
+// The weight follows the pointer from where f.weight places it; a band
+// being pulled closes without selecting.
+void StartCarryingWeight(TPlayGame& g);
+void StopCarryingWeight(TPlayGame& g);
 
 int32_t WinHitTest(TPlayGame& g, int32_t ref, int32_t x, int32_t y, bool press);
 bool WinFrameHit(TPlayGame& g, int32_t ref, int32_t x, int32_t y);

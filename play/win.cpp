@@ -643,7 +643,7 @@ void ShowSide(TPlayGame& g, int32_t which)
 
     // Pieces held while the sides switch come along to the side on show.
     const int32_t n = PieceCount(g);
-    if (f.dragState != DRAG_PIECES || f.dragged < 0 || f.dragged >= n)
+    if (!PiecesDragged(f) || f.dragged < 0 || f.dragged >= n)
         return;
     const TILE_P& d = g.Pieces[static_cast<size_t>(f.dragged)];
     if (d.window != MW_SIDE0 && d.window != MW_SIDE1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-#   scripts/test.sh              the normal build (build/)
-#   scripts/test.sh --sanitize   the core and its tests under ASan + UBSan (build-asan/)
+#   scripts/test.sh              the source checks and the normal build (build/)
+#   scripts/test.sh --sanitize   every test, the front end's too, under ASan + UBSan
+#                                (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,13 +17,21 @@ done
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
+
+if [ "$mode" = normal ]; then
+  # The layers: every #include in order, and the check itself catches a
+  # planted violation.
+  python3 tools/check-layers.py
+  python3 tests/check_layers_test.py
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 if [ "$mode" = sanitize ]; then
   build=build-asan
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOR_SANITIZE=ON \
-        -DVELOR_GUI=OFF -DVELOR_BENCH=OFF
+        -DVELOR_GUI=ON -DVELOR_BENCH=OFF
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -51,10 +51,10 @@ CASES = [
     ("QtGui in platform passes",
      {"platform/canvas.cpp": "#include <QtGui/QImage>\n#include <QPainter>\n"}, 0, ""),
     ("gui including anything passes",
-     {"tests/field_fixture.h": "#pragma once\n",
+     {"tests/support/fieldgame.h": "#pragma once\n",
       "gui/fieldwidget.cpp":
       "".join(f'#include "{f}"\n' for f in CLEAN_TREE)
-      + '#include "tests/field_fixture.h"\n'
+      + '#include "tests/support/fieldgame.h"\n'
       + "#include <QApplication>\n#include <QtWidgets/QDialog>\n"},
      0, ""),
     ("a same-folder header without a slash passes",
@@ -62,8 +62,8 @@ CASES = [
     ("tests/ is not checked",
      {"tests/test_cut.cpp": '#include "gui/mainwindow.h"\n#include <QWidget>\n'}, 0, ""),
     ("a layer including tests/ fails",
-     {"tests/field_fixture.h": "#pragma once\n",
-      "play/field.cpp": '#include "tests/field_fixture.h"\n'},
+     {"tests/support/fieldgame.h": "#pragma once\n",
+      "play/field.cpp": '#include "tests/support/fieldgame.h"\n'},
      1, "play/field.cpp:1: play may not include tests/field_fixture.h"),
     ("a commented-out include is ignored",
      {"cutting/cut.cpp": '/* old:\n#include "play/field.h"\n*/\n// #include <QWidget>\n'},

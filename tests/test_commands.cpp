@@ -17,7 +17,7 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ TEST_F(Commands, ACarriedWeightFollowsThePointerAndDropsOnAPiece)
     FieldMouseMove(g, 0, 400, 50);
     RunCommand(g, MI_GameWeight);
     TWeightState& wt = g.Field.weight;
-    ASSERT_TRUE(wt.carrying);
+    ASSERT_EQ(g.Field.mode, TMouseMode::CarryingWeight);
     EXPECT_EQ(wt.pointerX, 400);
     EXPECT_EQ(wt.window, MW_SIDE0);
 
@@ -238,9 +238,9 @@ TEST_F(Commands, ACarriedWeightFollowsThePointerAndDropsOnAPiece)
     EXPECT_EQ(wt.drawY, fy - wt.height + 4);
     // A press while carrying does nothing but the release drops it.
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::CarryingWeight);
     FieldMouseUp(g, MB_LEFT, 0, fx, fy);
-    EXPECT_FALSE(wt.carrying);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     EXPECT_EQ(wt.weighted, 16);
     EXPECT_EQ(P(16).group, 0);
     EXPECT_EQ(g.Menu.buttons[BI_Weight].skinIndex, 15);
@@ -248,9 +248,9 @@ TEST_F(Commands, ACarriedWeightFollowsThePointerAndDropsOnAPiece)
     // Carried again and stopped by the command itself.
     RunCommand(g, MI_GameWeight); // removes the weight
     RunCommand(g, MI_GameWeight); // starts carrying
-    EXPECT_TRUE(wt.carrying);
+    EXPECT_EQ(g.Field.mode, TMouseMode::CarryingWeight);
     RunCommand(g, MI_GameWeight); // stops carrying
-    EXPECT_FALSE(wt.carrying);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     EXPECT_EQ(wt.weighted, -1);
     // A pointer off the field starts it at (-100, -100).
     g.Field.pointerX = -5;
@@ -459,7 +459,7 @@ TEST_F(Commands, APressInsideTheLensPicksWhatTheLensShows)
     ASSERT_GE(lx, 0);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, lx, ly, false);
     EXPECT_EQ(g.Field.dragged, 21);
-    EXPECT_EQ(g.Field.dragState, DRAG_PIECES);
+    EXPECT_EQ(g.Field.mode, TMouseMode::DraggingPieces);
     FieldMouseUp(g, MB_LEFT, 0, lx, ly);
 }
 

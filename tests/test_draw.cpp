@@ -12,7 +12,7 @@
 
 #include "app/game.h"
 #include "cutting/looks.h"
-#include "field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/win.h"
@@ -812,7 +812,7 @@ void MakeDragScene(TGame& g, int32_t window)
         }
     }
     g.Field.dragged = 4;
-    g.Field.dragState = DRAG_PIECES;
+    g.Field.mode = TMouseMode::DraggingPieces;
     g.Field.hasSelection = true;
 }
 
@@ -899,7 +899,7 @@ TEST(DrawArea, SelectionBandTint)
     TField& f = g->Field;
     TMyWin& side = f.win[MW_SIDE0];
     side.scrollX = 20;
-    f.dragState = DRAG_BAND;
+    f.mode = TMouseMode::SelectionBand;
     // Pressed at (400, 300) and pulled up and to the left to (250, 180):
     // the edges cross.
     RectSetLTWH(f.band, 400, 300, 1, 1);
@@ -1001,8 +1001,7 @@ TEST(Redraw, RequestFullRedrawAndPrepareStill)
     EXPECT_EQ(f.redrawMode, REDRAW_ALL);
     // With the weight carried the back buffer holds the whole scene.
     f.redrawMode = REDRAW_NONE;
-    f.dragState = DRAG_NONE;
-    f.weight.carrying = true;
+    f.mode = TMouseMode::CarryingWeight;
     FillNoise(f.backBuffer, 11);
     RedrawDrag(*g);
     TMyBmp whole;
@@ -1011,7 +1010,7 @@ TEST(Redraw, RequestFullRedrawAndPrepareStill)
     EXPECT_EQ(FirstDifference(f.backBuffer, whole), "");
     EXPECT_EQ(FirstDifference(f.view, whole), "");
     // Nothing moving: RedrawDrag leaves both alone.
-    f.weight.carrying = false;
+    f.mode = TMouseMode::Idle;
     FillNoise(f.backBuffer, 12);
     TMyBmp before;
     ASSERT_TRUE(SameCopy(before, f.backBuffer));

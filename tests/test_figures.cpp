@@ -459,7 +459,7 @@ TEST(FigureDrawing, RecolourSetsEveryColour)
     int32_t brushes = 0;
     for (const TMetaRecord& r : m.records)
         if (r.type == EMR_CREATEBRUSHINDIRECT) {
-            EXPECT_EQ(meta_detail::GetI32(&m.bytes[r.offset + 16]), 0x4B0080);
+            EXPECT_EQ(GetLEI32(&m.bytes[r.offset + 16]), 0x4B0080);
             ++brushes;
         }
     EXPECT_EQ(brushes, 1);
@@ -825,55 +825,6 @@ TEST_F(FigureFolder, WithoutUsableFiguresStyleThreeCutsEveryCell)
                   0)
             << path;
         EXPECT_EQ(g.Rnd.state, ref.Rnd.state);
-    }
-}
-
-// How often the edges cannot be fitted around the figures, and how often
-// the cut needs another attempt or ends with a paint error, beside the same
-// cuts without figures: run by hand with
-//     --gtest_also_run_disabled_tests --gtest_filter='*AdaptationRates*'
-TEST(FigureCut, DISABLED_AdaptationRates)
-{
-    const int32_t sizes[][2] = {{1600, 1000}, {1024, 768}, {800, 1200}};
-    for (bool withFigures : {true, false}) {
-        int32_t cuts = 0, attempts = 0, failed100 = 0, failed101 = 0, dropped = 0, paint = 0,
-                fillFailed = 0;
-        int64_t figures = 0;
-        int32_t retriesByLevel[LEVEL_COUNT] = {}, paintByLevel[LEVEL_COUNT] = {};
-        for (const auto& sz : sizes)
-            for (int32_t level = 0; level < LEVEL_COUNT; ++level)
-                for (int32_t border = 0; border <= 1; ++border)
-                    for (uint32_t seed = 1; seed <= 12; ++seed) {
-                        TGame g;
-                        TSilentFrontEnd fe;
-                        g.FrontEnd = &fe;
-                        if (!SetUpGame(
-                                g, {sz[0], sz[1], border, level, seed * 7919u + uint32_t(level)}))
-                            continue;
-                        if (!withFigures)
-                            g.Files.sPicDat.clear();
-                        TCutStats stats;
-                        const TCutResult r = CutJigsaw(ShownCutJob(g), &stats);
-                        ++cuts;
-                        attempts += stats.attempts;
-                        retriesByLevel[level] += stats.attempts - 1;
-                        failed100 += stats.adaptNoFigure;
-                        failed101 += stats.adaptNoOutline;
-                        fillFailed += stats.figureFillFailures;
-                        dropped += stats.figuresDropped;
-                        paint += r == CUT_PAINT_ERROR;
-                        paintByLevel[level] += r == CUT_PAINT_ERROR;
-                        figures += stats.figures;
-                    }
-        std::printf("%s: cuts %d, attempts %d, attempts failed in edge adaptation: %d with 100, "
-                    "%d with 101; attempts with figures ended by a fill error: %d; cuts whose "
-                    "three attempts with figures all failed: %d; paint errors %d; figures %lld\n",
-                    withFigures ? "figures" : "no figures", cuts, attempts, failed100, failed101,
-                    fillFailed, dropped, paint, static_cast<long long>(figures));
-        for (int32_t level = 0; level < LEVEL_COUNT; ++level)
-            std::printf("  level %d: extra attempts %d, paint errors %d\n", level,
-                        retriesByLevel[level], paintByLevel[level]);
-        EXPECT_GT(cuts, 0);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "app/filecmds.h"
 #include "app/newgame.h"
 #include "cutting/rotate.h"
-#include "field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "files/savegame.h"
 #include "platform/bmpfile.h"
 
@@ -176,6 +176,8 @@ TEST_F(FileCommandsTest, OpenGoesStraightOnlyForARecentSavedGame)
 {
     const std::string saved = Path("recent.sv1");
     ASSERT_TRUE(SaveGame(g_, saved, false));
+    const std::string capitals = Path("GAME.SV1");
+    ASSERT_TRUE(SaveGame(g_, capitals, false));
     const std::string jigsaw = Path("picture.vlr");
     {
         std::ofstream(jigsaw) << "not really a jigsaw";
@@ -189,6 +191,7 @@ TEST_F(FileCommandsTest, OpenGoesStraightOnlyForARecentSavedGame)
     };
     g_.Files.sSolve = saved;
     const TCase cases[] = {
+        {"recent saved game, extension in capitals", capitals, true, ""},
         {"recent saved game", saved, true, ""},
         {"saved game from the menu", saved, false, saved},
         {"recent jigsaw", jigsaw, true, jigsaw},
@@ -238,6 +241,93 @@ TEST_F(FileCommandsTest, RecentFilesMoveToTheTop)
     EXPECT_EQ(g_.LastFiles[0].sName, "C.SV1");
     EXPECT_EQ(g_.LastFiles[1].sName, "e.sv1");
     EXPECT_EQ(g_.Menu.items[MI_FileLast0].caption, "&1. C.SV1");
+}
+
+struct TRecentCase {
+    const char* name;
+    std::vector<std::string> added; // in order, relative to the folder
+    std::vector<std::string> shown; // the entries' names, top first
+};
+
+// One entry per file: the same path, however spelt, moves up; names that
+// differ only in case are different files and keep an entry each.
+TEST_F(FileCommandsTest, RecentFilesHoldOneEntryPerFile)
+{
+    const TRecentCase cases[] = {
+        {"the same path again", {"game.sv1", "other.sv1", "game.sv1"}, {"game.sv1", "other.sv1"}},
+        {"another spelling of the path",
+         {"game.sv1", "other.sv1", "sub/../game.sv1"},
+         {"game.sv1", "other.sv1"}},
+        {"names differing in case", {"game.sv1", "Game.sv1"}, {"Game.sv1", "game.sv1"}},
+        {"extensions differing in case", {"game.sv1", "game.SV1"}, {"game.SV1", "game.sv1"}},
+        {"three spellings of one name",
+         {"autosaved.sv1", "Autosaved.sv1", "AUTOSAVED.SV1"},
+         {"AUTOSAVED.SV1", "Autosaved.sv1", "autosaved.sv1"}},
+    };
+    for (const TRecentCase& c : cases) {
+        g_.LastFileNum = 0;
+        for (const std::string& name : c.added)
+            AddRecent(g_, Path(name));
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < g_.LastFileNum; ++i)
+            shown.push_back(g_.LastFiles[i].sName);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(g_.LastFiles[0].sPath, Path(c.added.back())) << c.name;
+    }
+}
+
+struct TSaveTargetCase {
+    const char* name;
+    const char* solve; // the game's file, relative to the folder
+    bool asked;        // the autosave file: Save asks for a name
+};
+
+// Only the autosave path itself is not the player's file; a saved game
+// called "Autosaved.sv1" beside it is.
+TEST_F(FileCommandsTest, SaveAsksForANameOnlyInsteadOfTheAutoSaveFile)
+{
+    const TSaveTargetCase cases[] = {
+        {"the autosave file", "autosaved.sv1", true},
+        {"the autosave file through a dot step", "./autosaved.sv1", true},
+        {"first letter in capitals", "Autosaved.sv1", false},
+        {"extension in capitals", "autosaved.SV1", false},
+    };
+    for (const TSaveTargetCase& c : cases) {
+        fe_.dialogs.clear();
+        fe_.dialogAnswer = Path("named.sv1");
+        g_.Files.sSolve = Path(c.solve);
+        MarkModified(g_);
+        ASSERT_TRUE(SaveCommand(g_)) << c.name;
+        EXPECT_EQ(fe_.dialogs.size(), c.asked ? 1u : 0u) << c.name;
+        const std::string target = c.asked ? Path("named.sv1") : Path(c.solve);
+        EXPECT_EQ(g_.Files.sSolve, target) << c.name;
+        EXPECT_TRUE(fs::exists(target)) << c.name;
+        EXPECT_FALSE(g_.bModified) << c.name;
+    }
+}
+
+struct TSaveAsCase {
+    const char* answer; // the dialog's choice, relative to the folder
+    const char* file;   // what is saved
+};
+
+// The extension is known in any case; a name without it gets it.
+TEST_F(FileCommandsTest, SaveAsAddsTheExtensionOnlyWhenItIsMissing)
+{
+    const TSaveAsCase cases[] = {
+        {"mine", "mine.sv1"},
+        {"mine.sv1", "mine.sv1"},
+        {"MINE.SV1", "MINE.SV1"},
+        {"Mine.Sv1", "Mine.Sv1"},
+        {"mine.sv1.old", "mine.sv1.old.sv1"},
+        {"mine.sv", "mine.sv.sv1"},
+    };
+    for (const TSaveAsCase& c : cases) {
+        fe_.dialogAnswer = Path(c.answer);
+        ASSERT_TRUE(SaveAsCommand(g_)) << c.answer;
+        EXPECT_EQ(g_.Files.sSolve, Path(c.file)) << c.answer;
+        EXPECT_TRUE(fs::exists(Path(c.file))) << c.answer;
+    }
 }
 
 // A game with every piece at its place in the picture.

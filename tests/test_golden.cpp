@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "files/savegame.h"
 
 namespace fs = std::filesystem;
@@ -171,8 +171,8 @@ TEST_P(GoldenTest, CutLooksAndSaveAreUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, GoldenTest, testing::ValuesIn(kGolden),
-                         [](const testing::TestParamInfo<TGolden>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<TGolden>& row) {
+                             return std::string(row.param.name);
                          });
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "files/jigmaker.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "tests/support/temphome.h"
 
 namespace fs = std::filesystem;
 
@@ -875,27 +876,10 @@ TEST_F(JigFiles, ShippedJigsaws)
 // start-up finds the shipped jigsaws there and copies them for the player.
 TEST_F(JigFiles, StartUpFindsTheShippedJigsaws)
 {
-    const char* vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    for (const char* v : vars) {
-        const char* old = std::getenv(v);
-        saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    fs::create_directories(Dir / "home");
-    setenv("HOME", (Dir / "home").c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
-    setenv("TMPDIR", Dir.c_str(), 1);
-
+    const TTempHome home("jigfile-startup");
     TGame game;
     const std::string dataDir = ExecutableDataDir();
     SetupPaths(game, dataDir);
-    for (const auto& [name, value] : saved) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
 
     EXPECT_TRUE(fs::is_regular_file(fs::path(dataDir) / "jigsaws" / "distjiglist.txt")) << dataDir;
     ASSERT_GE(game.Files.DistJigNum, 10);

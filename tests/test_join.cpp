@@ -21,7 +21,7 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 
@@ -240,8 +240,8 @@ const TSolveRow SOLVE_ROWS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Games, JoinSolve, ::testing::ValuesIn(SOLVE_ROWS),
-                         [](const ::testing::TestParamInfo<TSolveRow>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<TSolveRow>& row) {
+                             return std::string(row.param.name);
                          });
 
 // ------------------------------------------------------------- tolerance
@@ -287,7 +287,7 @@ class JoinPair : public JoinBase, public ::testing::Test {
     void Drop(int32_t dragged)
     {
         g.Field.dragged = dragged;
-        g.Field.dragState = DRAG_PIECES;
+        g.Field.mode = TMouseMode::DraggingPieces;
         WinActivate(g, P(dragged).window);
         JoinDropped(g);
     }
@@ -335,7 +335,7 @@ TEST_F(JoinPair, NeighboursJoinOnlyWithinTheToleranceAndAlike)
         } else {
             EXPECT_EQ(P(a).x, 200 + r.dx + P(a).srcX);
         }
-        EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+        EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
         EXPECT_EQ(g.Field.dragged, -1);
         if (r.pocket) {
             PocketShow(g, MW_POCKET0, false);
@@ -415,7 +415,7 @@ TEST_F(JoinFrame, TheFrameJigNeverMoves)
             P(k).y = 200 + P(k).pieceTop - P(frame).pieceTop - 1;
         }
         g.Field.dragged = frameDragged ? frame : 0;
-        g.Field.dragState = DRAG_PIECES;
+        g.Field.mode = TMouseMode::DraggingPieces;
         JoinDropped(g);
         EXPECT_EQ(P(frame).x, 300);
         EXPECT_EQ(P(frame).y, 200);
@@ -538,7 +538,7 @@ TEST(JoinSeams, AJoinClearsTheSameBandAsFreshLooks)
         std::vector<uint8_t> layerBefore(played.WoodBmp[1].bits,
                                          played.WoodBmp[1].bits + played.WoodBmp[1].size);
         played.Field.dragged = a;
-        played.Field.dragState = DRAG_PIECES;
+        played.Field.mode = TMouseMode::DraggingPieces;
         WinActivate(played, MW_SIDE0);
         JoinDropped(played);
         ASSERT_EQ(pb.group, pa.group);

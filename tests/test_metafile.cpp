@@ -19,7 +19,7 @@ namespace {
 // the grid are a fault of the player and counted.
 class TGrid : public IMetaCanvas {
   public:
-    TGrid(int32_t w, int32_t h) : w(w), h(h), px(size_t(w) * h, -1) {}
+    TGrid(int32_t width, int32_t height) : w(width), h(height), px(size_t(width) * height, -1) {}
     void Span(int32_t y, int32_t x0, int32_t x1, int32_t colour) override
     {
         if (y < 0 || y >= h || x0 < 0 || x1 >= w || x0 > x1) {
@@ -634,7 +634,7 @@ TEST(MetaEdit, PointsAndColoursOfEveryListedRecord)
     // Every colour field now holds the colour, and nothing else changed.
     int32_t colours = 0;
     for (size_t i = 0; i + 4 <= mf.bytes.size(); i += 4)
-        colours += meta_detail::GetI32(&mf.bytes[i]) == 0x0A0B0C;
+        colours += GetLEI32(&mf.bytes[i]) == 0x0A0B0C;
     EXPECT_EQ(colours, 7);
     // 16-bit points are kept to their range.
     TEmfWriter s;

@@ -20,7 +20,7 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 
@@ -349,7 +349,7 @@ TEST_F(MousePlay, ADraggedPieceFollowsThePointerAndComesToTheTop)
     PointPicking(3, fx, fy);
     const int32_t x0 = PieceFieldX(g, 3), y0 = PieceFieldY(g, 3);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
-    EXPECT_EQ(g.Field.dragState, DRAG_PIECES);
+    EXPECT_EQ(g.Field.mode, TMouseMode::DraggingPieces);
     EXPECT_EQ(g.Field.dragged, 3);
     EXPECT_EQ(P(3).group, N() - 1);
     FieldMouseMove(g, SS_LEFT, fx + 37, fy - 11);
@@ -357,7 +357,7 @@ TEST_F(MousePlay, ADraggedPieceFollowsThePointerAndComesToTheTop)
     EXPECT_EQ(PieceFieldY(g, 3), y0 - 11);
     EXPECT_TRUE(g.bModified);
     FieldMouseUp(g, MB_LEFT, 0, fx + 40, fy - 12);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     EXPECT_EQ(g.Field.dragged, -1);
     EXPECT_EQ(PieceFieldX(g, 3), x0 + 40);
     EXPECT_EQ(PieceFieldY(g, 3), y0 - 12);
@@ -374,7 +374,7 @@ TEST_F(MousePlay, DragStepsRepaintOnlyTheTouchedPartYetMatchAFullRepaint)
     int32_t fx, fy;
     PointPicking(7, fx, fy);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
-    ASSERT_EQ(f.dragState, DRAG_PIECES);
+    ASSERT_EQ(f.mode, TMouseMode::DraggingPieces);
     TMyBmp ref;
     ASSERT_TRUE(BmpCreate24(ref, f.view.width, f.view.height));
     const int64_t fieldArea = int64_t{f.fieldRect.Width} * f.fieldRect.Height;
@@ -435,7 +435,7 @@ TEST_F(MousePlay, LiftingAJigRedrawsOnlyWhereItLayYetMatchesTheFullPreparation)
             int32_t fx, fy;
             PointPicking(k, fx, fy);
             FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
-            ASSERT_EQ(f.dragState, DRAG_PIECES);
+            ASSERT_EQ(f.mode, TMouseMode::DraggingPieces);
             const int64_t shown = int64_t{fe.lastArea[2]} * fe.lastArea[3];
             if (glass)
                 EXPECT_EQ(shown, fieldArea);
@@ -529,25 +529,25 @@ TEST_F(MousePlay, ClickToDragPicksUpOnAClickAndDropsOnTheNext)
     const int32_t x0 = PieceFieldX(g, 6), y0 = PieceFieldY(g, 6);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
     FieldMouseUp(g, MB_LEFT, 0, fx + 1, fy + 2);
-    ASSERT_EQ(g.Field.dragState, DRAG_PIECES);
+    ASSERT_EQ(g.Field.mode, TMouseMode::DraggingPieces);
     FieldMouseMove(g, 0, fx + 60, fy + 45);
     EXPECT_EQ(PieceFieldX(g, 6), x0 + 60);
     EXPECT_EQ(PieceFieldY(g, 6), y0 + 45);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx + 60, fy + 45, false);
-    EXPECT_EQ(g.Field.dragState, DRAG_PIECES);
+    EXPECT_EQ(g.Field.mode, TMouseMode::DraggingPieces);
     FieldMouseUp(g, MB_LEFT, 0, fx + 60, fy + 45);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     EXPECT_EQ(PieceFieldX(g, 6), x0 + 60);
 
     // A release farther than 1 x 2 pixels from the press drops at once.
     PointPicking(6, fx, fy);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
     FieldMouseUp(g, MB_LEFT, 0, fx + 2, fy);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     PointPicking(6, fx, fy);
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
     FieldMouseUp(g, MB_LEFT, 0, fx, fy + 3);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
 }
 
 // ----------------------------------------------------- turning and sending
@@ -590,11 +590,11 @@ TEST_F(MousePlay, PlaySchemesMapButtonsToTurnsSendsAndDrags)
         const uint8_t rot = game.Pieces[k].rotation;
         const int32_t held = r.button == MB_LEFT ? SS_LEFT : SS_RIGHT;
         FieldMouseDown(game, r.button, r.shift | held, fx, fy, false);
-        EXPECT_EQ(game.Field.dragState == DRAG_PIECES, r.dragging);
+        EXPECT_EQ(game.Field.mode == TMouseMode::DraggingPieces, r.dragging);
         FieldMouseUp(game, r.button, r.shift, fx, fy);
         EXPECT_EQ(game.Pieces[k].rotation, (rot + r.turn) % 4);
         EXPECT_EQ(game.Pieces[k].window, r.sent ? MW_SIDE1 : MW_SIDE0);
-        EXPECT_EQ(game.Field.dragState, DRAG_NONE);
+        EXPECT_EQ(game.Field.mode, TMouseMode::Idle);
         if (r.turn != 0) { // turned about the pointer: still under it
             EXPECT_EQ(HitPiece(game, fx, fy), k);
         }
@@ -613,7 +613,7 @@ TEST_F(MousePlay, TheWheelTurnsCounterClockwiseUpwardsWhateverThePair)
     FieldWheel(g, true, fx, fy);
     EXPECT_EQ(P(k).rotation, (start.rotation + 3) % 4);
     EXPECT_EQ(HitPiece(g, fx, fy), k);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     for (int32_t i = 0; i < 3; ++i)
         FieldWheel(g, true, fx, fy);
     // Four quarter turns about the same point come back exactly.
@@ -718,7 +718,7 @@ TEST_F(MousePlay, SpaceCarriesADraggedJigToTheOtherSide)
     FieldMouseMove(g, SS_LEFT, fx + 10, fy);
     FieldMouseUp(g, MB_LEFT, 0, fx + 10, fy);
     EXPECT_EQ(P(2).window, MW_SIDE1);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
 }
 
 // -------------------------------------------------------- band and select
@@ -1029,11 +1029,254 @@ TEST_F(MousePlay, NothingHappensBeforeAJigsawIsLoaded)
     int32_t fx, fy;
     ASSERT_TRUE(PointOnPiece(g, 3, fx, fy));
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
     g.Files.bJigLoaded = true;
     g.bProgress = true;
     FieldMouseDown(g, MB_LEFT, SS_LEFT, fx, fy, false);
-    EXPECT_EQ(g.Field.dragState, DRAG_NONE);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
+}
+
+// ------------------------------------------------------------------- modes
+
+enum class TMouseEvent {
+    None,
+    PressPiece, // left
+    PressEmpty, // left, on empty content
+    PressPart,  // right, on the pocket's caption
+    PartClick,  // right press and release on the pocket's caption
+    Release,    // left, where the last press was
+    Weight,     // the weight command
+    Cancel,
+};
+
+// One piece alone on side 1 with pocket 1 shown beside it; each mode is
+// reached by the events that lead to it in play.
+struct TModeGame {
+    static constexpr int32_t kPiece = 5;
+
+    ::testing::AssertionResult Make()
+    {
+        if (!MakeFieldGame(g, TFieldGameSetup{}, &fe))
+            return ::testing::AssertionFailure() << "no game";
+        for (int32_t i = 0; i < PieceCount(g); ++i)
+            g.Pieces[static_cast<size_t>(i)].window = i == kPiece ? MW_SIDE0 : MW_SIDE1;
+        g.Pieces[kPiece].x = 100;
+        g.Pieces[kPiece].y = 100;
+        PocketShow(g, MW_POCKET0, true);
+        TMyWin& pocket = g.Field.win[MW_POCKET0];
+        WinMoveTo(pocket, 480, 330);
+        WinActivate(g, MW_SIDE0);
+        g.Field.redrawMode = REDRAW_ALL;
+        Redraw(g);
+        if (!PointOnPiece(g, kPiece, px, py) || HitPiece(g, px, py) != kPiece)
+            return ::testing::AssertionFailure() << "piece not under the pointer";
+        ex = px + 200;
+        ey = py;
+        if (HitPiece(g, ex, ey) >= 0 || !RectContains(g.Field.win[MW_SIDE0].client, ex, ey))
+            return ::testing::AssertionFailure() << "no empty content at " << ex << "," << ey;
+        if (RectContains(pocket.frame, px, py) || RectContains(pocket.frame, ex, ey))
+            return ::testing::AssertionFailure() << "the pocket covers the points";
+        cx = pocket.frame.Left + 20;
+        cy = pocket.frame.Top + 8;
+        bx = pocket.buttons[WB_CLOSE].rect.Left + 5;
+        by = pocket.buttons[WB_CLOSE].rect.Top + 5;
+        lastX = ex;
+        lastY = ey;
+        return ::testing::AssertionSuccess();
+    }
+
+    void Press(int32_t button, int32_t x, int32_t y)
+    {
+        FieldMouseDown(g, button, button == MB_LEFT ? SS_LEFT : SS_RIGHT, x, y, false);
+        lastX = x;
+        lastY = y;
+    }
+
+    void Enter(TMouseMode m)
+    {
+        switch (m) {
+        case TMouseMode::Idle:
+            break;
+        case TMouseMode::WindowAction:
+            Press(MB_LEFT, bx, by);
+            break;
+        case TMouseMode::PendingClick:
+            g.Play.bClickToDrag = true;
+            Press(MB_LEFT, px, py);
+            break;
+        case TMouseMode::DraggingPieces:
+            Press(MB_LEFT, px, py);
+            break;
+        case TMouseMode::SelectionBand:
+            Press(MB_LEFT, ex, ey);
+            break;
+        case TMouseMode::CarryingWeight:
+            FieldMouseMove(g, 0, ex, ey);
+            RunCommand(g, MI_GameWeight);
+            break;
+        }
+    }
+
+    void Do(TMouseEvent e)
+    {
+        switch (e) {
+        case TMouseEvent::None:
+            break;
+        case TMouseEvent::PressPiece:
+            Press(MB_LEFT, px, py);
+            break;
+        case TMouseEvent::PressEmpty:
+            Press(MB_LEFT, ex, ey);
+            break;
+        case TMouseEvent::PressPart:
+            Press(MB_RIGHT, cx, cy);
+            break;
+        case TMouseEvent::PartClick:
+            Press(MB_RIGHT, cx, cy);
+            FieldMouseUp(g, MB_RIGHT, 0, cx, cy);
+            break;
+        case TMouseEvent::Release:
+            FieldMouseUp(g, MB_LEFT, 0, lastX, lastY);
+            break;
+        case TMouseEvent::Weight:
+            RunCommand(g, MI_GameWeight);
+            break;
+        case TMouseEvent::Cancel:
+            FieldMouseCancel(g);
+            break;
+        }
+    }
+
+    TGame g;
+    TFakeFrontEnd fe;
+    int32_t px = 0, py = 0; // on the piece
+    int32_t ex = 0, ey = 0; // on empty content of side 1
+    int32_t cx = 0, cy = 0; // on the pocket's caption
+    int32_t bx = 0, by = 0; // on the pocket's close button
+    int32_t lastX = 0, lastY = 0;
+};
+
+struct TModeRow {
+    const char* name;
+    TMouseMode from;
+    TMouseEvent event, then;
+    TMouseMode to;
+};
+
+TEST(MouseModes, EachEventLeadsFromEachModeToItsMode)
+{
+    using M = TMouseMode;
+    using E = TMouseEvent;
+    const TModeRow rows[] = {
+        {"idle: press on a piece", M::Idle, E::PressPiece, E::None, M::DraggingPieces},
+        {"idle: press on empty content", M::Idle, E::PressEmpty, E::None, M::SelectionBand},
+        {"idle: press on a window part", M::Idle, E::PressPart, E::None, M::WindowAction},
+        {"idle: weight command", M::Idle, E::Weight, E::None, M::CarryingWeight},
+        {"idle: release", M::Idle, E::Release, E::None, M::Idle},
+        {"idle: cancel", M::Idle, E::Cancel, E::None, M::Idle},
+        {"window action: release", M::WindowAction, E::Release, E::None, M::Idle},
+        {"window action: press on a piece", M::WindowAction, E::PressPiece, E::None,
+         M::DraggingPieces},
+        {"window action: cancel", M::WindowAction, E::Cancel, E::None, M::Idle},
+        {"dragging: release", M::DraggingPieces, E::Release, E::None, M::Idle},
+        {"dragging: a part clicked", M::DraggingPieces, E::PartClick, E::None, M::DraggingPieces},
+        {"dragging: a part held", M::DraggingPieces, E::PressPart, E::None, M::WindowAction},
+        {"dragging: a part held, cancel", M::DraggingPieces, E::PressPart, E::Cancel, M::Idle},
+        {"dragging: weight command", M::DraggingPieces, E::Weight, E::None, M::DraggingPieces},
+        {"dragging: cancel", M::DraggingPieces, E::Cancel, E::None, M::Idle},
+        {"pending click: release", M::PendingClick, E::Release, E::None, M::DraggingPieces},
+        {"pending click: a click, then a press", M::PendingClick, E::Release, E::PressPiece,
+         M::DraggingPieces},
+        {"pending click: press on a part", M::PendingClick, E::PressPart, E::None, M::PendingClick},
+        {"pending click: cancel", M::PendingClick, E::Cancel, E::None, M::Idle},
+        {"band: release", M::SelectionBand, E::Release, E::None, M::Idle},
+        {"band: a part clicked", M::SelectionBand, E::PartClick, E::None, M::SelectionBand},
+        {"band: cancel", M::SelectionBand, E::Cancel, E::None, M::Idle},
+        {"weight: press on a piece", M::CarryingWeight, E::PressPiece, E::None, M::CarryingWeight},
+        {"weight: press on empty content", M::CarryingWeight, E::PressEmpty, E::None,
+         M::CarryingWeight},
+        {"weight: release", M::CarryingWeight, E::Release, E::None, M::Idle},
+        {"weight: a part clicked", M::CarryingWeight, E::PartClick, E::None, M::CarryingWeight},
+        {"weight: a part held, cancel", M::CarryingWeight, E::PressPart, E::Cancel, M::Idle},
+        {"weight: weight command", M::CarryingWeight, E::Weight, E::None, M::Idle},
+        {"weight: cancel", M::CarryingWeight, E::Cancel, E::None, M::Idle},
+    };
+    for (const TModeRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        TModeGame m;
+        ASSERT_TRUE(m.Make());
+        const TField& f = m.g.Field;
+        m.Enter(r.from);
+        ASSERT_EQ(f.mode, r.from);
+        m.Do(r.event);
+        m.Do(r.then);
+        EXPECT_EQ(f.mode, r.to);
+        EXPECT_FALSE(m.g.bBusy);
+        switch (r.to) {
+        case M::Idle: {
+            EXPECT_EQ(f.dragged, -1);
+            EXPECT_EQ(f.winAction.code, HIT_NONE);
+            EXPECT_FALSE(f.win[MW_POCKET0].buttons[WB_CLOSE].pressed);
+            EXPECT_EQ(m.fe.cursor, CURSOR_ARROW);
+            // Nothing lifted, no band and no weight is left on the view.
+            Redraw(m.g);
+            TMyBmp whole;
+            ASSERT_TRUE(BmpCreate24(whole, f.view.width, f.view.height));
+            DrawArea(m.g, whole, f.fieldRect, AREA_ALL);
+            EXPECT_EQ(std::memcmp(whole.bits, f.view.bits, static_cast<size_t>(whole.size)), 0);
+            break;
+        }
+        case M::WindowAction:
+            EXPECT_NE(f.winAction.code, HIT_NONE);
+            break;
+        case M::DraggingPieces:
+        case M::PendingClick:
+            EXPECT_EQ(f.dragged, TModeGame::kPiece);
+            break;
+        case M::SelectionBand:
+        case M::CarryingWeight:
+            break;
+        }
+        if (r.event == E::Cancel || r.then == E::Cancel) {
+            // A cancel finishes nothing: no click closed the pocket, nothing
+            // was selected or weighted, the piece lies where it was.
+            EXPECT_TRUE(f.win[MW_POCKET0].visible);
+            EXPECT_FALSE(m.g.Pieces[TModeGame::kPiece].selected);
+            EXPECT_FALSE(f.hasSelection);
+            EXPECT_EQ(f.weight.weighted, -1);
+            EXPECT_EQ(m.g.Pieces[TModeGame::kPiece].x, 100);
+            EXPECT_EQ(m.g.Pieces[TModeGame::kPiece].window, MW_SIDE0);
+        }
+    }
+}
+
+// A content drag that is cancelled hands the pointer back and keeps the
+// scroll position it reached, on both sides.
+TEST_F(MousePlay, ACancelledContentDragGivesThePointerBack)
+{
+    Make();
+    SetSideSize(g, 1600, 1200);
+    for (int32_t i = 0; i < N(); ++i)
+        P(i).window = MW_SIDE1;
+    const TMyWin& w = g.Field.win[MW_SIDE0];
+    FieldMouseDown(g, MB_RIGHT, SS_RIGHT, 400, 300, false);
+    ASSERT_EQ(g.Field.mode, TMouseMode::WindowAction);
+    ASSERT_EQ(fe.cursor, CURSOR_DRAG_CONTENT);
+    FieldMouseMove(g, SS_RIGHT, 360, 280);
+    const int32_t sx = w.scrollX, sy = w.scrollY;
+    EXPECT_GT(sx, 0);
+    FieldMouseCancel(g);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
+    EXPECT_EQ(g.Field.winAction.code, HIT_NONE);
+    EXPECT_EQ(fe.cursor, CURSOR_ARROW);
+    EXPECT_EQ(g.Field.redrawMode, REDRAW_ALL);
+    EXPECT_EQ(w.scrollX, sx);
+    EXPECT_EQ(w.scrollY, sy);
+    EXPECT_EQ(g.Field.win[MW_SIDE1].scrollX, sx);
+    // The release that follows finds nothing to finish.
+    FieldMouseUp(g, MB_RIGHT, 0, 360, 280);
+    EXPECT_EQ(g.Field.mode, TMouseMode::Idle);
+    EXPECT_EQ(w.scrollX, sx);
 }
 
 } // namespace

@@ -10,8 +10,9 @@
 
 #include "app/newgame.h"
 #include "cutting/rotate.h"
-#include "field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "files/jigfile.h"
+#include "files/savegame.h"
 
 namespace {
 
@@ -248,6 +249,37 @@ TEST_F(OpenJigsawTest, DamagedOrMissingFilesLoadNothing)
     EXPECT_FALSE(g_.bProgress);
     EXPECT_EQ(fe_.messages.size(), 1u);
     EXPECT_FALSE(g_.Menu.items[MI_FileSave].enabled);
+}
+
+struct TExtensionCase {
+    const char* file; // in the test folder
+    bool jigsaw;      // a copy of the jigsaw file, else of a saved game
+    bool opens;
+};
+
+// What a file is goes by its extension, in any case.
+TEST_F(OpenJigsawTest, StartGameKnowsAFileByItsExtensionInAnyCase)
+{
+    ASSERT_TRUE(Examine());
+    ASSERT_TRUE(StartGame(g_, path_, "777"));
+    const std::string saved = (dir_ / "game.sv1").string();
+    ASSERT_TRUE(SaveGame(g_, saved, false));
+    const TExtensionCase cases[] = {
+        {"TEST.VLR", true, true},    {"Test.Vlr", true, true},      {"GAME.SV1", false, true},
+        {"Game.sV1", false, true},   {"test.vlr.bak", true, false}, {"test", true, false},
+        {"game.sv1x", false, false},
+    };
+    for (const TExtensionCase& c : cases) {
+        const std::string path = (dir_ / c.file).string();
+        std::filesystem::copy_file(c.jigsaw ? path_ : saved, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Examine()) << c.file;
+        EXPECT_EQ(StartGame(g_, path, "777"), c.opens) << c.file;
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(c.jigsaw ? g_.Files.sJig : g_.Files.sSolve, path) << c.file;
+        EXPECT_EQ(g_.LastFiles[0].sPath, path) << c.file;
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/paths.h"
 #include "library/listfiles.h"
 #include "platform/xdg.h"
+#include "tests/support/temphome.h"
 
 namespace fs = std::filesystem;
 
@@ -51,33 +52,13 @@ class PathsTest : public testing::Test {
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("velor-paths-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        home_ = root_ / "home";
+        temp_.emplace(std::string("paths-") + info->name());
+        root_ = temp_->Root();
+        home_ = temp_->Home();
         install_ = root_ / "install";
-        fs::create_directories(home_);
         fs::create_directories(install_);
-        for (const char* v : kVars) {
-            const char* old = std::getenv(v);
-            saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-        }
-        setenv("HOME", home_.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DATA_HOME");
-        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { temp_.reset(); }
 
     // The installation: distributed jigsaws, the download list's jigsaws,
     // sample games (".sv" is a part of ".sv1" and counts) and files that
@@ -103,9 +84,8 @@ class PathsTest : public testing::Test {
 
     std::string Install() const { return install_.string(); }
 
-    static constexpr const char* kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
+    std::optional<TTempHome> temp_;
     fs::path root_, home_, install_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 } // namespace

@@ -22,7 +22,7 @@
 #include "platform/sysinfo.h"
 #include "play/field.h"
 #include "play/join.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 
 namespace fs = std::filesystem;
 

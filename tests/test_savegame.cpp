@@ -14,7 +14,7 @@
 #include "app/newgame.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
-#include "field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "files/savegame.h"
 #include "play/commands.h"
 #include "play/mouse.h"
@@ -436,6 +436,48 @@ TEST_F(SaveGameTest, UserSavesKeepTheAutoSaveFileUpToDate)
         EXPECT_TRUE(g.bModified);
         EXPECT_FALSE(g.bAutoSaveDue);
         EXPECT_FALSE(g.bBusy);
+    }
+}
+
+struct TAutoSaveNameCase {
+    const char* name;
+    const char* file; // in the saved-games folder
+    bool isAutoSave;
+};
+
+// File names keep their case: "Autosaved.sv1" is a game of the player's
+// beside the autosave file "autosaved.sv1", which any other spelling of the
+// same path still is.
+TEST_F(SaveGameTest, OnlyTheAutoSavePathItselfIsTheAutoSave)
+{
+    const TAutoSaveNameCase cases[] = {
+        {"the autosave file", "autosaved.sv1", true},
+        {"through a dot step", "./autosaved.sv1", true},
+        {"through a folder and back", "sub/../autosaved.sv1", true},
+        {"first letter in capitals", "Autosaved.sv1", false},
+        {"all in capitals", "AUTOSAVED.SV1", false},
+        {"extension in capitals", "autosaved.SV1", false},
+    };
+    TSaveFrontEnd fe;
+    TGame g;
+    ASSERT_TRUE(MakeGame(g, fe, 58));
+    fs::create_directories(dir_ / "sub");
+    for (const TAutoSaveNameCase& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.is_regular_file())
+                fs::remove(e.path());
+        fe.thumbs.clear();
+        MarkModified(g);
+        const std::string path = Path(c.file);
+        ASSERT_TRUE(SaveGame(g, path, false)) << c.name;
+        // Into the autosave file the game stays modified; the player's own
+        // save is done, and the autosave file gets a copy of it.
+        EXPECT_EQ(g.bModified, c.isAutoSave) << c.name;
+        std::vector<std::string> thumbs = {fs::path(path).filename().string()};
+        if (!c.isAutoSave)
+            thumbs.push_back("autosaved.sv1");
+        EXPECT_EQ(fe.thumbs, thumbs) << c.name;
+        EXPECT_EQ(ReadBytes(g.Files.sAutoSave), ReadBytes(path)) << c.name;
     }
 }
 

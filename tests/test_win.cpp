@@ -589,7 +589,7 @@ TEST(ShowSide, SwitchesMenuToolbarAndCarriesDraggedPieces)
     g->Pieces[1].group = 0;
     g->Pieces[3].selected = true;
     g->Pieces[4].window = MW_POCKET0;
-    f.dragState = DRAG_PIECES;
+    f.mode = TMouseMode::DraggingPieces;
     f.dragged = 1;
     ShowSide(*g, 1);
     EXPECT_EQ(f.sideShown, 1);
@@ -611,7 +611,7 @@ TEST(ShowSide, SwitchesMenuToolbarAndCarriesDraggedPieces)
     EXPECT_EQ(g->Pieces[4].window, MW_POCKET0);
     EXPECT_EQ(g->Pieces[0].window, 1);
     // Not dragging: nothing moves.
-    f.dragState = DRAG_NONE;
+    f.mode = TMouseMode::Idle;
     f.dragged = 0;
     ShowSide(*g, 0);
     EXPECT_EQ(g->Pieces[0].window, 1);

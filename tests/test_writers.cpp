@@ -20,7 +20,7 @@
 
 #include "app/paths.h"
 #include "app/report.h"
-#include "field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "files/jigfile.h"
 #include "files/jigmaker.h"
 #include "files/savegame.h"

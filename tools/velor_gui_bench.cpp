@@ -2,25 +2,25 @@
 // tools/gui-bench.sh): start-up until the open dialog would show, without the
 // splash's minimum, and the frame time of a drag through the Qt paint path on
 // a 1920 x 1080 field with the level-0 game of the largest sample.
+#include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QTest>
-
 #include "app/game.h"
-#include "gui/fieldwidget.h"
-#include "gui/mainwindow.h"
 #include "app/newgame.h"
 #include "cutting/level.h"
 #include "files/jigfile.h"
+#include "gui/fieldwidget.h"
+#include "gui/mainwindow.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/mouse.h"
 #include "play/win.h"
+#include "tests/gui/fakeplayer.h"
 
 namespace {
 
@@ -141,7 +141,8 @@ int main(int argc, char** argv)
     report("drag frame plus a repaint of the whole field (for comparison)", fullFrames);
     std::printf("%d pieces selected and dragged together:\n", selected);
     report("drag frame of the whole selection", allFrames);
-    w.testAnswer = ANSWER_NO;
+    // The measured game is not kept.
+    TModalAnswers player(QMessageBox::No);
     w.close();
     return 0;
 }

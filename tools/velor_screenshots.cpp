@@ -2,31 +2,31 @@
 // game, a game in progress with a pocket and the glass, and a finished
 // picture. Run it on a display (tools/screenshots.sh uses Xvfb) with HOME
 // pointing at a scratch folder.
+#include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 
-#include <QApplication>
-#include <QTest>
-
 #include "app/game.h"
-#include "gui/about.h"
-#include "gui/dirview.h"
-#include "gui/fieldwidget.h"
-#include "gui/infodialog.h"
-#include "gui/quickhelp.h"
-#include "gui/mainwindow.h"
 #include "app/newgame.h"
 #include "app/paths.h"
 #include "cutting/level.h"
 #include "files/jigfile.h"
+#include "gui/about.h"
+#include "gui/dirview.h"
+#include "gui/fieldwidget.h"
+#include "gui/infodialog.h"
+#include "gui/mainwindow.h"
+#include "gui/quickhelp.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
+#include "tests/gui/fakeplayer.h"
 
 namespace {
 
@@ -105,7 +105,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TGame g;
     TMainWindow w(g);
-    w.testFinishAnswer = 0;
+    // Stands in for the player: the finish dialog is declined, and so is the
+    // question to save the game at the end.
+    TModalAnswers player(QMessageBox::No);
     w.resize(1400, 900);
     w.show();
     w.AfterShow();
@@ -185,7 +187,6 @@ int main(int argc, char** argv)
     about.show();
     Shot(about, out + "/about.png");
     about.hide();
-    w.testAnswer = ANSWER_NO;
     w.close();
     return 0;
 }

@@ -368,8 +368,7 @@ bool ReadLangInfoMemory(std::string_view data, LANG_INFO& info)
         std::string_view value;
         if (!SplitEntry(line, key, value))
             return true;
-        std::string k(key);
-        std::transform(k.begin(), k.end(), k.begin(), LowerAsciiChar);
+        const std::string k = LowerAscii(std::string(key));
         if (k == "engname")
             info.EngName = value;
         else if (k == "localname")

@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -28,12 +27,12 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "gui/dirview.h"
-#include "gui/levelpage.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
+#include "gui/dirview.h"
+#include "gui/levelpage.h"
 #include "platform/bmpfile.h"
 #include "ui/lang.h"
 
@@ -884,61 +883,6 @@ TEST_F(DirViewTest, SavedThumbnailReplacesTheCachedOne)
     // A file not cached yet gets an entry of its own.
     d.ThumbChanged("other.sv1");
     EXPECT_GT(d.Cache().Find("other.sv1"), k);
-}
-
-// The figures asked of the dialog with 300 jigsaws in the library: how
-// long until it is shown, until every thumbnail is in, and the longest time
-// it does not answer. Run by hand:
-//   velor_gui_tests --gtest_also_run_disabled_tests --gtest_filter='*Measure*'
-TEST_F(DirViewTest, DISABLED_MeasureLibraryOf300)
-{
-    const std::vector<std::string> samples = {
-        "aqua",         "autumn",       "by-the-water",   "colorful-cups",
-        "evening-glow", "fallen-leaf",  "fresh-flower",   "garden",
-        "grey",         "lady-bird",    "one-stands-out", "path",
-        "rain-drops",   "safe-landing", "two-wings",      "yellow-flower"};
-    for (int i = 0; i < 300; ++i)
-        CopySample(samples[static_cast<size_t>(i) % samples.size()],
-                   "jigsaw-" + std::to_string(1000 + i) + ".vlr");
-    QElapsedTimer clock;
-    clock.start();
-    TDirView& d = Dialog();
-    const qint64 created = clock.elapsed();
-    d.Activate(TDirView::MODE_OPEN, {});
-    d.show();
-    QApplication::processEvents();
-    const qint64 shown = clock.elapsed();
-    qint64 longest = 0;
-    auto loaded = [&] {
-        for (int i = 0; i < d.LV_Jigs->count(); ++i)
-            if (d.LV_Jigs->item(i)->data(Qt::UserRole + 1).toInt() == 0)
-                return false;
-        return true;
-    };
-    while (!loaded() && clock.elapsed() < 60000) {
-        QElapsedTimer step;
-        step.start();
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, step.elapsed());
-    }
-    const qint64 all = clock.elapsed();
-    ASSERT_TRUE(loaded());
-    // The loading work alone, without the timer's waits, in a fresh dialog.
-    d.hide();
-    TDirView fresh(g);
-    fresh.Activate(TDirView::MODE_OPEN, {});
-    fresh.T_AddItem->stop();
-    QElapsedTimer work;
-    work.start();
-    int items = 0;
-    while (fresh.LoadNextThumb())
-        ++items;
-    const qint64 workMs = work.elapsed();
-    std::printf("300 jigsaws: dialog made %lld ms, shown %lld ms later, all thumbnails %lld ms "
-                "after showing, longest pause %lld ms; loading alone %lld ms for %d items\n",
-                static_cast<long long>(created), static_cast<long long>(shown - created),
-                static_cast<long long>(all - shown), static_cast<long long>(longest),
-                static_cast<long long>(workMs), items);
 }
 
 } // namespace

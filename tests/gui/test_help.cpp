@@ -3,10 +3,10 @@
 // inside the help folder, and the pages name the commands, keys and toolbar
 // buttons as the game shows them.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -31,6 +31,7 @@
 #include "app/game.h"
 #include "gui/helpviewer.h"
 #include "play/menu.h"
+#include "tests/gui/fakeplayer.h"
 #include "ui/lang.h"
 
 namespace fs = std::filesystem;
@@ -59,19 +60,6 @@ class TRecordingFrontEnd : public IFrontEnd {
     void ProcessEvents() override {}
 
     std::vector<std::string> Messages;
-};
-
-// Takes the URLs QDesktopServices hands to it instead of a web browser:
-// setSource is a slot of QTextBrowser, and loading is replaced by recording.
-class TUrlRecorder : public QTextBrowser {
-  public:
-    std::vector<QUrl> Urls;
-
-  protected:
-    void doSetSource(const QUrl& name, QTextDocument::ResourceType) override
-    {
-        Urls.push_back(name);
-    }
 };
 
 std::string ReadFile(const fs::path& path)
@@ -126,14 +114,11 @@ class HelpViewerTest : public testing::Test {
   protected:
     void SetUp() override
     {
-        // One viewer lives for the run; each test starts without it.
-        delete HelpViewerInstance();
         g.FrontEnd = &fe;
         g.Files.sHelpFile = kHelpDir + "index.html";
     }
     void TearDown() override
     {
-        delete HelpViewerInstance();
         std::error_code ec;
         if (!tempDir.empty())
             fs::remove_all(tempDir, ec);
@@ -154,8 +139,8 @@ class HelpViewerTest : public testing::Test {
 
     THelpViewer* Shown(const std::string& page)
     {
-        EXPECT_TRUE(ShowHelpTopic(g, page));
-        THelpViewer* v = HelpViewerInstance();
+        EXPECT_TRUE(ShowHelpTopic(help, g, page));
+        THelpViewer* v = help.Viewer();
         EXPECT_NE(v, nullptr);
         return v;
     }
@@ -163,6 +148,8 @@ class HelpViewerTest : public testing::Test {
     TRecordingFrontEnd fe;
     TGame g;
     fs::path tempDir;
+    // Each test starts without a viewer; the host frees the one it made.
+    THelpHost help;
 };
 
 TEST_F(HelpViewerTest, WithoutHelpFileNothingHappens)
@@ -177,9 +164,9 @@ TEST_F(HelpViewerTest, WithoutHelpFileNothingHappens)
     for (const std::string& helpFile : cases) {
         SCOPED_TRACE(helpFile);
         g.Files.sHelpFile = helpFile;
-        EXPECT_FALSE(ShowHelpTopic(g, "open.htm"));
-        EXPECT_FALSE(ShowHelpTopic(g, HELP_CONTENTS_PAGE));
-        EXPECT_EQ(HelpViewerInstance(), nullptr);
+        EXPECT_FALSE(ShowHelpTopic(help, g, "open.htm"));
+        EXPECT_FALSE(ShowHelpTopic(help, g, HELP_CONTENTS_PAGE));
+        EXPECT_EQ(help.Viewer(), nullptr);
         EXPECT_FALSE(AnyMessageBoxShown());
         EXPECT_TRUE(fe.Messages.empty());
     }
@@ -213,8 +200,8 @@ TEST_F(HelpViewerTest, ShowsThePageAndReusesOneWindow)
     v->resize(700, 500);
     const QRect geometry = v->geometry();
     v->hide();
-    EXPECT_TRUE(ShowHelpTopic(g, "save.htm"));
-    EXPECT_EQ(HelpViewerInstance(), v);
+    EXPECT_TRUE(ShowHelpTopic(help, g, "save.htm"));
+    EXPECT_EQ(help.Viewer(), v);
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->CurrentPage(), QStringLiteral("save.htm"));
     EXPECT_EQ(v->windowTitle(), QStringLiteral("Saving games - Velor Jigsaw Holvane"));
@@ -235,7 +222,7 @@ TEST_F(HelpViewerTest, TakesInputWhileAModalDialogIsUp)
     main.show();
     THelpViewer* v = Shown("open.htm");
     ASSERT_NE(v, nullptr);
-    EXPECT_TRUE(ShowHelpTopic(g, "open.htm", &main));
+    EXPECT_TRUE(ShowHelpTopic(help, g, "open.htm", &main));
     EXPECT_EQ(v->parentWidget(), &main);
     EXPECT_TRUE(v->isWindow());
 
@@ -246,8 +233,8 @@ TEST_F(HelpViewerTest, TakesInputWhileAModalDialogIsUp)
     dialog.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     v->resize(640, 480);
-    EXPECT_TRUE(ShowHelpTopic(g, "options.htm", &main));
-    EXPECT_EQ(HelpViewerInstance(), v);
+    EXPECT_TRUE(ShowHelpTopic(help, g, "options.htm", &main));
+    EXPECT_EQ(help.Viewer(), v);
     EXPECT_EQ(v->parentWidget(), &dialog);
     EXPECT_TRUE(v->isWindow());
     EXPECT_TRUE(v->isVisible());
@@ -258,10 +245,36 @@ TEST_F(HelpViewerTest, TakesInputWhileAModalDialogIsUp)
     dialog.hide();
     EXPECT_TRUE(v->isVisible());
 
-    EXPECT_TRUE(ShowHelpTopic(g, "sound.htm", &main));
+    EXPECT_TRUE(ShowHelpTopic(help, g, "sound.htm", &main));
     EXPECT_EQ(v->parentWidget(), &main);
     EXPECT_TRUE(v->isVisible());
     delete v;
+}
+
+TEST_F(HelpViewerTest, EachHostHasItsOwnViewerAndFreesItWhereverItSits)
+{
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QPointer<THelpViewer> other;
+    {
+        THelpHost second;
+        EXPECT_TRUE(ShowHelpTopic(second, g, "open.htm"));
+        other = second.Viewer();
+        ASSERT_FALSE(other.isNull());
+        EXPECT_EQ(other->parentWidget(), &dialog);
+        EXPECT_EQ(help.Viewer(), nullptr);
+        EXPECT_TRUE(ShowHelpTopic(help, g, "save.htm"));
+        ASSERT_NE(help.Viewer(), nullptr);
+        EXPECT_NE(help.Viewer(), other.data());
+        EXPECT_EQ(other->CurrentPage(), QStringLiteral("open.htm"));
+    }
+    // The dialog lives on; the freed host's viewer does not.
+    EXPECT_TRUE(other.isNull());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.findChildren<THelpViewer*>().size(), 1);
+    EXPECT_EQ(help.Viewer()->CurrentPage(), QStringLiteral("save.htm"));
 }
 
 TEST_F(HelpViewerTest, MissingOrOutsidePagesShowTheContents)
@@ -290,11 +303,10 @@ TEST_F(HelpViewerTest, MissingOrOutsidePagesShowTheContents)
         THelpViewer* v = Shown("faq.htm");
         ASSERT_NE(v, nullptr);
         ASSERT_EQ(v->CurrentPage(), QStringLiteral("faq.htm"));
-        EXPECT_TRUE(ShowHelpTopic(g, c.page));
+        EXPECT_TRUE(ShowHelpTopic(help, g, c.page));
         EXPECT_EQ(v->CurrentPage(), QString::fromUtf8(c.shown));
     }
-    EXPECT_EQ(HelpViewerInstance()->windowTitle(),
-              QStringLiteral("Play options - Velor Jigsaw Holvane"));
+    EXPECT_EQ(help.Viewer()->windowTitle(), QStringLiteral("Play options - Velor Jigsaw Holvane"));
 }
 
 TEST_F(HelpViewerTest, LinksBackForwardAndContents)
@@ -355,9 +367,7 @@ TEST_F(HelpViewerTest, StaysInsideItsFolderAndSendsWebLinksToTheBrowser)
     });
     g.Files.sHelpFile = (dir / "index.html").string();
 
-    TUrlRecorder web;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &web, "setSource");
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &web, "setSource");
+    TUrlRecorder web({QStringLiteral("https"), QStringLiteral("mailto")});
 
     THelpViewer* v = Shown("index.html");
     ASSERT_NE(v, nullptr);
@@ -380,8 +390,6 @@ TEST_F(HelpViewerTest, StaysInsideItsFolderAndSendsWebLinksToTheBrowser)
 
     ASSERT_TRUE(ClickLink(v->Browser(), QStringLiteral("https://example.org/velor")));
     ASSERT_TRUE(ClickLink(v->Browser(), QStringLiteral("mailto:someone@example.org")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     ASSERT_EQ(web.Urls.size(), 2u);
     EXPECT_EQ(web.Urls[0], QUrl(QStringLiteral("https://example.org/velor")));
     EXPECT_EQ(web.Urls[1], QUrl(QStringLiteral("mailto:someone@example.org")));
@@ -392,7 +400,7 @@ TEST_F(HelpViewerTest, StaysInsideItsFolderAndSendsWebLinksToTheBrowser)
 
     // Another language's folder starts a fresh history.
     g.Files.sHelpFile = kHelpDir + "index.html";
-    EXPECT_TRUE(ShowHelpTopic(g, "open.htm"));
+    EXPECT_TRUE(ShowHelpTopic(help, g, "open.htm"));
     EXPECT_EQ(v->CurrentPage(), QStringLiteral("open.htm"));
     EXPECT_FALSE(v->BackButton()->isEnabled());
 }

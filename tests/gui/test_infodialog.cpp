@@ -23,7 +23,7 @@
 #include "app/game.h"
 #include "gui/infodialog.h"
 #include "play/join.h"
-#include "tests/field_fixture.h"
+#include "tests/support/fieldgame.h"
 #include "ui/lang.h"
 
 namespace fs = std::filesystem;

@@ -1,79 +1,53 @@
 // The real main window on the offscreen platform: start-up in a fresh home,
 // a sample jigsaw opened and played with real mouse events until pieces
-// join and the puzzle is solved, saved and reopened, and the unsaved-changes
-// question.
-#include <algorithm>
-#include <filesystem>
-#include <string>
-
+// join and the puzzle is solved, saved and reopened, the unsaved-changes
+// question, and an action that runs out of memory.
 #include <QApplication>
-#include <QTest>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/filecmds.h"
 #include "app/game.h"
+#include "app/newgame.h"
+#include "app/paths.h"
+#include "cutting/level.h"
+#include "files/jigfile.h"
+#include "files/savegame.h"
+#include "gui/application.h"
 #include "gui/fieldwidget.h"
 #include "gui/helpviewer.h"
 #include "gui/infodialog.h"
 #include "gui/mainwindow.h"
 #include "gui/quickhelp.h"
 #include "gui/toolbar.h"
-#include "app/newgame.h"
-#include "app/paths.h"
-#include "cutting/level.h"
-#include "files/jigfile.h"
-#include "files/savegame.h"
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
-#include "tests/field_fixture.h"
+#include "tests/gui/fakeplayer.h"
+#include "tests/support/fieldgame.h"
+#include "tests/support/temphome.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A private home for one test: the user's folders and settings live there.
-class TempHome {
-public:
+class TempHome : public TTempHome {
+  public:
     TempHome()
+        : TTempHome(std::string("gui-") +
+                    testing::UnitTest::GetInstance()->current_test_info()->name())
     {
-        dir_ = fs::temp_directory_path() /
-               ("velor-gui-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
-                              "XDG_PICTURES_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            old_.emplace_back(v, qgetenv(v));
-        }
-        qputenv("HOME", dir_.string().c_str());
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CACHE_HOME");
-        qunsetenv("XDG_STATE_HOME");
-        qunsetenv("XDG_DOCUMENTS_DIR");
-        qunsetenv("XDG_PICTURES_DIR");
     }
-    ~TempHome()
-    {
-        for (const auto& [name, value] : old_) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& path() const { return dir_; }
-
-private:
-    fs::path dir_;
-    std::vector<std::pair<const char*, QByteArray>> old_;
+    std::filesystem::path path() const { return Home(); }
 };
 
 std::string DataDir()
@@ -138,17 +112,18 @@ protected:
         window_->show();
         window_->AfterShow();
         QApplication::processEvents();
-        window_->testFinishAnswer = 0;
     }
     void TearDown() override
     {
-        window_->testAnswer = ANSWER_NO;
+        answers_.Answer = QMessageBox::No;
         window_->close();
         window_.reset();
     }
 
     TempHome home_;
     TGame g_;
+    // The player: declines the finish dialog's save, and whatever else asks.
+    TModalAnswers answers_;
     std::unique_ptr<TMainWindow> window_;
 };
 
@@ -261,11 +236,11 @@ TEST_F(MainWindowTest, SolvingShowsTheFinishOnce)
             << "piece " << k;
     }
     EXPECT_TRUE(g_.bSolved);
-    EXPECT_EQ(window_->finishShown, 1);
+    EXPECT_EQ(answers_.Count(QStringLiteral("TF_Finish")), 1);
     EXPECT_TRUE(g_.Menu.items[MI_FileSaveImage].enabled);
     // Moving the finished picture announces nothing again.
     ASSERT_TRUE(DragPieceTo(*window_, g_, 0, g_.Pieces[0].x + 15, g_.Pieces[0].y + 15));
-    EXPECT_EQ(window_->finishShown, 1);
+    EXPECT_EQ(answers_.Count(QStringLiteral("TF_Finish")), 1);
 }
 
 TEST_F(MainWindowTest, ASavedGameReopensInANewRun)
@@ -293,7 +268,7 @@ TEST_F(MainWindowTest, ASavedGameReopensInANewRun)
         EXPECT_EQ(g2.Pieces[i].rotation, before[i].rotation) << i;
         EXPECT_EQ(g2.Pieces[i].group, before[i].group) << i;
     }
-    w2.testAnswer = ANSWER_NO;
+    answers_.Answer = QMessageBox::No;
     w2.close();
     window_ = std::make_unique<TMainWindow>(g_, DataDir());
 }
@@ -303,8 +278,11 @@ TEST_F(MainWindowTest, CancelOnUnsavedChangesKeepsTheGame)
     ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
     ASSERT_TRUE(DragPieceTo(*window_, g_, 1, 200, 200));
     ASSERT_TRUE(g_.bModified);
-    window_->testAnswer = ANSWER_CANCEL;
+    answers_.Answer = QMessageBox::Cancel;
     EXPECT_FALSE(window_->close());
+    ASSERT_EQ(answers_.Count(QStringLiteral("QMessageBox")), 1);
+    EXPECT_EQ(answers_.Shown.back().Text.toStdString(),
+              "The game has changed.\nDo you want to save it?");
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(g_.Files.bJigLoaded);
     EXPECT_FALSE(g_.bBusy);
@@ -369,29 +347,21 @@ TEST_F(MainWindowTest, QuickHelpAtStartFollowsTheSettingAndSitsAtTheRightEdge)
 
 TEST_F(MainWindowTest, HelpMenuOpensTheWebPagesAndTheSmallDialogs)
 {
-    QStringList urls;
-    window_->openedUrls = &urls;
+    TUrlRecorder browser({QStringLiteral("https"), QStringLiteral("http")});
     window_->Run(MI_HelpHomePage);
     window_->Run(MI_HelpProductHomePage);
-    ASSERT_EQ(urls.size(), 2);
-    EXPECT_EQ(urls[0], TMainWindow::HomePageUrl());
-    EXPECT_TRUE(urls[1].endsWith(QStringLiteral("/velor-holvane.htm")));
-    EXPECT_TRUE(urls[1].startsWith(QStringLiteral("https://")));
+    ASSERT_EQ(browser.Urls.size(), 2u);
+    EXPECT_EQ(browser.Urls[0], QUrl(TMainWindow::HomePageUrl()));
+    EXPECT_TRUE(browser.Urls[1].toString().endsWith(QStringLiteral("/velor-holvane.htm")));
+    EXPECT_EQ(browser.Urls[1].scheme(), QStringLiteral("https"));
 
     // About and Credits are modal; each is closed as soon as it shows.
-    for (const int item : {MI_HelpAbout, MI_HelpCredits}) {
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            if (QWidget* d = QApplication::activeModalWidget()) {
-                shown = d->objectName();
-                d->close();
-            }
-        });
-        window_->Run(item);
-        EXPECT_EQ(shown, item == MI_HelpAbout ? QStringLiteral("TF_AboutVelorHolvane")
-                                              : QStringLiteral("TF_Credits"));
-        EXPECT_FALSE(g_.bBusy);
-    }
+    window_->Run(MI_HelpAbout);
+    window_->Run(MI_HelpCredits);
+    ASSERT_EQ(answers_.Shown.size(), 2u);
+    EXPECT_EQ(answers_.Shown[0].Name, QStringLiteral("TF_AboutVelorHolvane"));
+    EXPECT_EQ(answers_.Shown[1].Name, QStringLiteral("TF_Credits"));
+    EXPECT_FALSE(g_.bBusy);
 }
 
 TEST_F(MainWindowTest, InfoAndReportCommandsFromTheMenuAndTheKey)
@@ -405,47 +375,123 @@ TEST_F(MainWindowTest, InfoAndReportCommandsFromTheMenuAndTheKey)
     EXPECT_TRUE(g_.Menu.buttons[BI_Info].visible);
 
     // The key I opens the info dialog like the menu does.
-    QString caption, jig;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* d = QApplication::activeModalWidget()) {
-            caption = d->objectName();
-            jig = window_->InfoDialog()->L_Jig->text();
-            d->close();
-        }
-    });
     QTest::keyClick(window_.get(), Qt::Key_I);
-    EXPECT_EQ(caption, QStringLiteral("TF_Info"));
-    EXPECT_EQ(jig.toStdString(), g_.Files.sJigName);
+    ASSERT_EQ(answers_.Shown.size(), 1u);
+    EXPECT_EQ(answers_.Shown[0].Name, QStringLiteral("TF_Info"));
+    const auto* info = window_->findChild<QDialog*>(QStringLiteral("TF_Info"));
+    ASSERT_NE(info, nullptr);
+    const auto* jig = info->findChild<QLabel*>(QStringLiteral("L_Jig"));
+    ASSERT_NE(jig, nullptr);
+    EXPECT_EQ(jig->text().toStdString(), g_.Files.sJigName);
     EXPECT_FALSE(g_.bBusy);
 
-    QStringList urls;
-    window_->openedUrls = &urls;
+    // The report opens in the desktop's viewer for local files.
+    TUrlRecorder viewer({QStringLiteral("file")});
     fs::remove(g_.Files.sReportFile);
     window_->Run(MI_HelpReport);
-    ASSERT_EQ(urls.size(), 1);
+    ASSERT_EQ(viewer.Urls.size(), 1u);
     EXPECT_TRUE(fs::exists(g_.Files.sReportFile));
-    EXPECT_EQ(QUrl(urls[0]).toLocalFile().toStdString(), g_.Files.sReportFile);
+    EXPECT_EQ(viewer.Urls[0].toLocalFile().toStdString(), g_.Files.sReportFile);
+    EXPECT_EQ(answers_.Count(QStringLiteral("QMessageBox")), 0);
 }
 
 TEST_F(MainWindowTest, F1AndTheHelpButtonShowTheContentsOrNothingWithoutHelp)
 {
     EXPECT_TRUE(g_.Menu.buttons[BI_Help].visible);
     const std::string installed = g_.Files.sHelpFile;
-    if (THelpViewer* v = HelpViewerInstance())
-        v->close();
     // No help installed: F1 does nothing and raises nothing.
     g_.Files.sHelpFile = home_.path().string() + "/none/index.html";
     QTest::keyClick(window_.get(), Qt::Key_F1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    if (THelpViewer* v = HelpViewerInstance()) {
-        EXPECT_FALSE(v->isVisible());
-    }
-    // With the English help: the contents page.
+    EXPECT_EQ(window_->findChild<THelpViewer*>(), nullptr);
+    // With the English help: the contents page, in the window's own viewer.
     g_.Files.sHelpFile = installed;
     ASSERT_TRUE(fs::exists(installed));
     window_->Run(MI_HelpCont);
-    ASSERT_NE(HelpViewerInstance(), nullptr);
-    EXPECT_TRUE(HelpViewerInstance()->isVisible());
-    EXPECT_EQ(HelpViewerInstance()->CurrentPage().toStdString(), "cont-holvane.htm");
-    HelpViewerInstance()->close();
+    const auto* viewer = window_->findChild<THelpViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), "cont-holvane.htm");
+    // Asked again, the same viewer shows the page.
+    window_->Run(MI_HelpCont);
+    EXPECT_EQ(window_->findChildren<THelpViewer*>().size(), 1);
+}
+
+// An event whose handler runs out of memory, sent or posted.
+class TOutOfMemoryReceiver : public QObject {
+  public:
+    static constexpr QEvent::Type kFail = static_cast<QEvent::Type>(QEvent::User + 1);
+    static constexpr QEvent::Type kPing = static_cast<QEvent::Type>(QEvent::User + 2);
+    int Pings = 0;
+
+  protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kFail)
+            throw std::bad_alloc();
+        if (e->type() == kPing) {
+            ++Pings;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST_F(MainWindowTest, RunningOutOfMemoryTellsThePlayerAndTheGameGoesOn)
+{
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 1, 200, 200));
+    ASSERT_TRUE(g_.bModified);
+    const std::vector<TILE_P> before(g_.Pieces.begin(), g_.Pieces.begin() + PieceCount(g_));
+    std::error_code ec;
+    fs::remove(g_.Files.sAutoSave, ec);
+
+    TOutOfMemoryReceiver receiver;
+    // Without a game to word it, the news goes to the standard error only.
+    const struct {
+        const char* how;
+        bool posted;
+        bool linked;
+    } cases[] = {{"sent", false, true}, {"posted", true, true}, {"sent, no game", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        answers_.Shown.clear();
+        app->SetGame(c.linked ? &g_ : nullptr);
+        if (c.posted) {
+            QCoreApplication::postEvent(&receiver, new QEvent(TOutOfMemoryReceiver::kFail));
+            QCoreApplication::postEvent(&receiver, new QEvent(TOutOfMemoryReceiver::kPing));
+            QCoreApplication::sendPostedEvents(&receiver);
+        } else {
+            QEvent fail(TOutOfMemoryReceiver::kFail);
+            EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &fail));
+            QEvent ping(TOutOfMemoryReceiver::kPing);
+            QCoreApplication::sendEvent(&receiver, &ping);
+        }
+        app->SetGame(nullptr);
+        if (!c.linked) {
+            EXPECT_TRUE(answers_.Shown.empty());
+            continue;
+        }
+        ASSERT_EQ(answers_.Shown.size(), 1u);
+        EXPECT_EQ(answers_.Shown[0].Name, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(answers_.Shown[0].Text.toStdString(),
+                  "Not enough memory to go on with this action.");
+    }
+    // Events after each failure are delivered as before.
+    EXPECT_EQ(receiver.Pings, 3);
+
+    // The game is as it was: nothing saved, nothing reset, still playable.
+    EXPECT_TRUE(g_.Files.bJigLoaded);
+    EXPECT_TRUE(g_.bModified);
+    EXPECT_FALSE(g_.bBusy);
+    EXPECT_FALSE(fs::exists(g_.Files.sAutoSave));
+    ASSERT_EQ(PieceCount(g_), static_cast<int32_t>(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(g_.Pieces[i].x, before[i].x) << i;
+        EXPECT_EQ(g_.Pieces[i].y, before[i].y) << i;
+    }
+    ASSERT_TRUE(DragPieceTo(*window_, g_, 2, 300, 260));
+    EXPECT_NE(g_.Pieces[2].x, before[2].x);
 }

@@ -1,7 +1,6 @@
 // A game ready to play on a headless field, for tests and benchmarks: the
 // windows, menu and skins set up, a picture cut with a fixed seed, pieces
-// turned and spread, looks built, play begun. A fake front end records what
-// the core asked of the screen.
+// turned and spread, looks built, play begun.
 #pragma once
 
 #include <algorithm>
@@ -19,57 +18,13 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
+#include "tests/support/fakefrontend.h"
 #include "ui/lang.h"
 
 #ifndef VELOR_SOURCE_DIR
 #define VELOR_SOURCE_DIR "."
 #endif
 
-class TFakeFrontEnd : public TSilentFrontEnd {
-public:
-    int ShowMsg(const std::string& text, int flags) override
-    {
-        messages.push_back(text);
-        return answer != 0 ? answer : TSilentFrontEnd::ShowMsg(text, flags);
-    }
-    void ShowArea(int left, int top, int width, int height) override
-    {
-        ++showAreas;
-        lastArea[0] = left;
-        lastArea[1] = top;
-        lastArea[2] = width;
-        lastArea[3] = height;
-    }
-    void RepaintNow() override { ++repaints; }
-    void PlaySound(const std::string& name) override { sounds.push_back(name); }
-    void Sleep(int) override { ++sleeps; }
-    bool ShowFinishDialog() override
-    {
-        ++finishDialogs;
-        return false;
-    }
-    void SetMainWindowSize(int width, int height) override
-    {
-        mainW = width;
-        mainH = height;
-    }
-    void SetFieldCursor(int shape) override { cursor = shape; }
-    void MenuCommand(int item) override { commands.push_back(item); }
-    bool PickBackground(const std::string&, int& value, int) override
-    {
-        if (pickedBackground < 0)
-            return false;
-        value = pickedBackground;
-        return true;
-    }
-
-    int answer = 0; // 0: the silent default
-    int pickedBackground = -1;
-    std::vector<std::string> messages;
-    std::vector<std::string> sounds;
-    std::vector<int> commands;
-    int showAreas = 0;
-    int lastArea[4] = {0, 0, 0, 0};
     int repaints = 0;
     int sleeps = 0;
     int finishDialogs = 0;
