@@ -64,7 +64,7 @@ CASES = [
     ("a layer including tests/ fails",
      {"tests/support/fieldgame.h": "#pragma once\n",
       "play/field.cpp": '#include "tests/support/fieldgame.h"\n'},
-     1, "play/field.cpp:1: play may not include tests/field_fixture.h"),
+     1, "play/field.cpp:1: play may not include tests/support/fieldgame.h"),
     ("a commented-out include is ignored",
      {"cutting/cut.cpp": '/* old:\n#include "play/field.h"\n*/\n// #include <QWidget>\n'},
      0, ""),
