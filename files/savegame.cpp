@@ -301,26 +301,6 @@ struct TFd {
     }
 };
 
-bool WriteAt(int fd, int64_t ofs, const uint8_t* data, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, data, n, static_cast<off_t>(ofs));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += w;
-        n -= static_cast<size_t>(w);
-        ofs += w;
-    }
-    return true;
-}
-
 // The in-place update writes into the saved game itself, where TSaveFile
 // cannot help, so it asks the save's fault policy (tests only) before each
 // step. A refused write leaves half of its bytes, as a full disk would; a
@@ -330,11 +310,11 @@ bool WriteStep(ISaveFaults* faults, int fd, int64_t ofs, const uint8_t* data, si
 {
     if (faults && faults->Fail(TSaveStep::Write)) {
         if (partial && n > 1)
-            WriteAt(fd, ofs, data, n / 2);
+            WriteAllAt(fd, ofs, data, n / 2);
         errno = ENOSPC;
         return false;
     }
-    return WriteAt(fd, ofs, data, n);
+    return WriteAllAt(fd, ofs, data, n);
 }
 
 // The file's data and what it takes to read it back (its size) reach the

@@ -330,3 +330,24 @@ bool SaveFileAtomic(const std::string& target, const void* data, size_t n, ISave
         *error = file.Error();
     return ok;
 }
+
+bool WriteAllAt(int fd, int64_t offset, const void* data, size_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+        offset += w;
+    }
+    return true;
+}
