@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@
 #include "play/mouse.h"
 #include "play/win.h"
 #include "tests/support/fieldgame.h"
+
+// Failures name the mode (found by lookup in the mode's own namespace).
+static void PrintTo(TMouseMode m, std::ostream* os)
+{
+    static const char* const names[] = {"Idle",         "WindowAction",  "DraggingPieces",
+                                        "PendingClick", "SelectionBand", "CarryingWeight"};
+    *os << names[static_cast<int>(m)];
+}
 
 namespace {
 
