@@ -178,24 +178,7 @@ bool TSaveFile::Open()
 // offset < 0 appends at the file position (shared with Stream()).
 bool TSaveFile::WriteRaw(int64_t offset, const uint8_t* data, size_t n)
 {
-    while (n > 0) {
-        const ssize_t w =
-            offset < 0 ? ::write(fd_, data, n) : ::pwrite(fd_, data, n, static_cast<off_t>(offset));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += w;
-        n -= static_cast<size_t>(w);
-        if (offset >= 0)
-            offset += w;
-    }
-    return true;
+    return WriteAllAt(fd_, offset, data, n);
 }
 
 bool TSaveFile::FlushStream()
@@ -335,7 +318,8 @@ bool WriteAllAt(int fd, int64_t offset, const void* data, size_t n)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+        const ssize_t w =
+            offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, static_cast<off_t>(offset));
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -347,7 +331,8 @@ bool WriteAllAt(int fd, int64_t offset, const void* data, size_t n)
         }
         p += w;
         n -= static_cast<size_t>(w);
-        offset += w;
+        if (offset >= 0)
+            offset += w;
     }
     return true;
 }

@@ -39,9 +39,9 @@ class ISaveFaults {
     virtual bool Fail(TSaveStep step) = 0;
 };
 
-// Writes all n bytes at offset, going on after short writes and signals; a
-// device that takes nothing reports ENOSPC. For writers that patch a file in
-// place, which the save-file's rename cannot serve.
+// Writes all n bytes at offset (offset < 0: at the file position), going on
+// after short writes and signals; a device that takes nothing reports ENOSPC. For writers that
+// patch a file in place, which the save-file's rename cannot serve.
 bool WriteAllAt(int fd, int64_t offset, const void* data, size_t n);
 
 class TSaveFile {
