@@ -123,7 +123,8 @@ void SpreadPieces(TGame& g, int32_t window, bool grid)
             std::swap(loose[static_cast<size_t>(j)],
                       loose[static_cast<size_t>(g.Rnd.Random(count))]);
         const int32_t fw = std::max(FieldW(g), 1), fh = std::max(FieldH(g), 1);
-        int32_t c = std::max(RoundEven(std::sqrt(static_cast<double>(int64_t{count} * fw / fh))), 1);
+        int32_t c =
+            std::max(RoundEven(std::sqrt(static_cast<double>(int64_t{count} * fw / fh))), 1);
         int32_t r = count / c;
         if (int64_t{c} * r < count) {
             if (int64_t{r} * (c + 1) < int64_t{c} * (r + 1))
@@ -222,8 +223,8 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
 
     TJigRead read;
     if (!ReadJigsaw(g, path, JIG_OPEN, read)) {
-        FailOpen(g, read.Error.empty() ? LangText(g.Lang, "Load/Save Form", "L_Comment")
-                                       : read.Error);
+        FailOpen(g,
+                 read.Error.empty() ? LangText(g.Lang, "Load/Save Form", "L_Comment") : read.Error);
         return false;
     }
     g.InfoText = read.Info;

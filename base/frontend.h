@@ -24,7 +24,7 @@ enum TMsgAnswer : int {
 };
 
 class IFrontEnd {
-public:
+  public:
     virtual ~IFrontEnd() = default;
 
     // Shows text (line breaks already in place) with the product title as
@@ -90,7 +90,7 @@ public:
 // A front end that shows nothing and answers every question with its default:
 // OK, or Cancel where there is one.
 class TSilentFrontEnd : public IFrontEnd {
-public:
+  public:
     int ShowMsg(const std::string&, int flags) override
     {
         int buttons = flags & 0xF;

@@ -17,7 +17,7 @@ struct TMessage {
     std::string key;
     std::vector<std::string> args;
     std::string text;
-    std::string section = "Main Form"; // the language file's section of key
+    std::string section = "Main Form";  // the language file's section of key
     int flags = MSG_OK | MSG_ICONERROR; // TMsgFlags: buttons and icon
 
     static TMessage Keyed(std::string k, std::vector<std::string> a, int f)

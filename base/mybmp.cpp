@@ -736,7 +736,8 @@ void BlendPlanned(const BltPlan& p, int32_t dBpp, TBmpLoops loops)
 } // namespace
 
 void BmpBlendBlt(TMyBmp& d, int32_t dx, int32_t dy, int32_t w, int32_t h, const TMyBmp& s,
-                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip, TBmpLoops loops)
+                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, const TMyRect& clip,
+                 TBmpLoops loops)
 {
     TMyBmp temp;
     BltPlan plan{};

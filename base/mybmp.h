@@ -119,7 +119,6 @@ void BmpFrame(TMyBmp& b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t col
 // box (when non-null) receives the recoloured region's bounds, inclusive.
 void BmpFloodFill(TMyBmp& b, int32_t x, int32_t y, int32_t colour, TMyRect* box);
 
-
 // Colour and number helpers.
 void ColorSplit(int32_t colour, int32_t& r, int32_t& g, int32_t& b);
 int32_t ColorRGB(int32_t r, int32_t g, int32_t b);

@@ -13,5 +13,6 @@ int32_t TRandom::Random(int32_t n)
 void TRandom::SeedFromClock()
 {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
-    state = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    state =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }

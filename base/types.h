@@ -67,22 +67,22 @@ enum : uint8_t {
 
 // One piece. Saved games store it byte for byte: 112 bytes, fixed offsets.
 struct TILE_P {
-    int32_t x = 0;  // content coordinates of the piece rectangle in its window
+    int32_t x = 0; // content coordinates of the piece rectangle in its window
     int32_t y = 0;
-    int32_t group = 0;  // Jig number, also the stacking rank
+    int32_t group = 0; // Jig number, also the stacking rank
     uint8_t window = 0;
-    uint8_t rotation = 0;  // quarter turns clockwise
+    uint8_t rotation = 0; // quarter turns clockwise
     bool selected = false;
     uint8_t reserved1 = 0;
-    int32_t cellX = 0;  // grid cell, picture coordinates
+    int32_t cellX = 0; // grid cell, picture coordinates
     int32_t cellY = 0;
     int32_t cellW = 0;
     int32_t cellH = 0;
-    int32_t pieceLeft = 0;  // piece rectangle in the unrotated picture
+    int32_t pieceLeft = 0; // piece rectangle in the unrotated picture
     int32_t pieceTop = 0;
     int32_t pieceWidth = 0;
     int32_t pieceHeight = 0;
-    int32_t srcX = 0;  // piece rectangle in the current rotation
+    int32_t srcX = 0; // piece rectangle in the current rotation
     int32_t srcY = 0;
     int32_t curW = 0;
     int32_t curH = 0;
@@ -173,10 +173,10 @@ struct LAST_FILE {
 struct OPT_P {
     uint8_t EmbossStyle = 1;
     uint8_t WoodStyle = 2;
-    int32_t WoodLen = 5;  // band width in pixels: 0, 3 for wood, 5 for shadows
+    int32_t WoodLen = 5; // band width in pixels: 0, 3 for wood, 5 for shadows
     int32_t WoodColor = 0x49687A;
     int32_t iStuckKoef = 12;
-    std::string ThumbPath;  // test-panel values, never stored
+    std::string ThumbPath; // test-panel values, never stored
     std::string SiteJigsawsDir = "velor/jigsaws_holvane/";
     std::string sDnSrc;
     uint8_t bUseSecure = 0;

@@ -12,12 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tests/support/fieldgame.h"
-#include "bench/bench_game.h"
 #include "app/game.h"
+#include "bench/bench_game.h"
 #include "cutting/rotate.h"
 #include "play/draw.h"
 #include "play/field.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 

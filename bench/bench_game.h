@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "tests/support/fieldgame.h"
 #include "app/game.h"
+#include "tests/support/fieldgame.h"
 
 inline std::unique_ptr<TGame> MakeBenchGame()
 {

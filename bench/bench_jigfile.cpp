@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "platform/picture.h"
 #include "files/jigfile.h"
+#include "platform/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +102,8 @@ void BM_JigOpenAndDecode(benchmark::State& state)
     for (auto _ : state) {
         TJigRead r;
         std::string error;
-        if (!ReadJigsaw(j.g, j.path, JIG_OPEN, r) || !DecodePictureFile(j.g.Files.sTempBmp, j.g.LoadBmp, &error)) {
+        if (!ReadJigsaw(j.g, j.path, JIG_OPEN, r) ||
+            !DecodePictureFile(j.g.Files.sTempBmp, j.g.LoadBmp, &error)) {
             state.SkipWithError((r.Error + error).c_str());
             break;
         }

@@ -1,10 +1,10 @@
 // A whole new game from the largest sample jigsaw file: read, decode, cut at
 // level 0 with rotation, turn, spread, looks, start of play, on a
 // 1920 x 1080 field. The goal is under 1.5 s.
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "app/newgame.h"
 #include "files/jigfile.h"

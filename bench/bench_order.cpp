@@ -1,8 +1,8 @@
 // The drawing order at a level-0 piece count: the plain exchange sort, our
 // exact simulation of it after a change of groups, and a cached sort.
-#include <benchmark/benchmark.h>
-
 #include <random>
+
+#include <benchmark/benchmark.h>
 
 #include "app/game.h"
 #include "play/field.h"

@@ -10,15 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tests/support/fieldgame.h"
-#include "bench/bench_game.h"
 #include "app/game.h"
+#include "bench/bench_game.h"
 #include "cutting/rotate.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/join.h"
 #include "play/menu.h"
 #include "play/mouse.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 

@@ -36,7 +36,8 @@ void BM_VoronoiCellStage(benchmark::State& state)
     TVoronoi v;
     for (auto _ : state) {
         g.Rnd.Seed(20240601);
-        bool ok = PlaceSites(CutJobOf(g), v) && BuildCells(CutJobOf(g), v) && RelaxCells(CutJobOf(g), v) && PrepareCells(CutJobOf(g), v);
+        bool ok = PlaceSites(CutJobOf(g), v) && BuildCells(CutJobOf(g), v) &&
+                  RelaxCells(CutJobOf(g), v) && PrepareCells(CutJobOf(g), v);
         benchmark::DoNotOptimize(ok);
         if (!ok) {
             state.SkipWithError("build failed");

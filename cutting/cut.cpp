@@ -500,7 +500,8 @@ constexpr double KNOB_REACH = 0.34;
 // before the ordinary pieces' edges are drawn: after their placement
 // (keepFigures) they keep their codes and the others make way. Returns the
 // codes changed.
-int32_t SeparateRegionCodes(const TCutJob& job, const TVoronoi& v, int32_t n, bool keepFigures = false)
+int32_t SeparateRegionCodes(const TCutJob& job, const TVoronoi& v, int32_t n,
+                            bool keepFigures = false)
 {
     const JIG_P& p = job.CurJigP;
     struct TBox {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "base/mybmp.h"
-
 #include "cutting/cutjob.h"
 
 // The working map is this much wider and higher than the picture: a black

@@ -17,18 +17,18 @@
 struct TFigureTable;
 
 struct TCutJob {
-    JIG_P& CurJigP;             // the picture's size and the cutting choices
+    JIG_P& CurJigP;              // the picture's size and the cutting choices
     std::vector<TILE_P>& Pieces; // filled by the cut: TotalTileNum + 1 records
-    TMyBmp (&PicBmp)[4];        // the picture in four rotations
-    TMyBmp (&MaskBmp)[4];       // the cut maps
-    TMyBmp (&WoodBmp)[4];       // the looks' band layers
-    TRandom& Rnd;               // the one generator: the seed decides the cut
-    const TMyBmp* KnobProfiles; // the grid cut's knob profiles; null or empty: curves
-    TFigureTable* Figures;      // shape style 3's figures, loaded for the cut; null: none
-    OPT_P& Opt;                 // emboss and wood choices; the looks set WoodLen
-    std::string sPicDat;        // the figure data file; empty for none
-    TShellState* Progress;      // the progress panel the cut steps; may be null
-    TMessages* Messages;        // what the cut has to tell the player; may be null
+    TMyBmp (&PicBmp)[4];         // the picture in four rotations
+    TMyBmp (&MaskBmp)[4];        // the cut maps
+    TMyBmp (&WoodBmp)[4];        // the looks' band layers
+    TRandom& Rnd;                // the one generator: the seed decides the cut
+    const TMyBmp* KnobProfiles;  // the grid cut's knob profiles; null or empty: curves
+    TFigureTable* Figures;       // shape style 3's figures, loaded for the cut; null: none
+    OPT_P& Opt;                  // emboss and wood choices; the looks set WoodLen
+    std::string sPicDat;         // the figure data file; empty for none
+    TShellState* Progress;       // the progress panel the cut steps; may be null
+    TMessages* Messages;         // what the cut has to tell the player; may be null
 };
 
 // The pieces of the jigsaw that the piece array holds.

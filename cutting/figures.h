@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cutting/metafile.h"
-
 #include "cutting/cutjob.h"
+#include "cutting/metafile.h"
 struct TVoronoi;
 struct TMyBmp;
 
@@ -130,4 +129,5 @@ void PlaceFigures(const TCutJob& job, TVoronoi& v, TMyBmp& map, TFigureStats* st
 // edges of the ordinary cells around the figures and recomputes their piece
 // rectangles. ADAPT_OK, or ADAPT_NO_FIGURE / ADAPT_NO_OUTLINE, which end the
 // attempt.
-int32_t AdaptEdges(const TCutJob& job, TVoronoi& v, const TMyBmp& map, TAdaptStats* stats = nullptr);
+int32_t AdaptEdges(const TCutJob& job, TVoronoi& v, const TMyBmp& map,
+                   TAdaptStats* stats = nullptr);

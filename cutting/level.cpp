@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace {
 
 int32_t Saturate32(int64_t v)

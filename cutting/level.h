@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "base/types.h"
-
 #include "cutting/cutjob.h"
 
 // One entry of the level table; ten 32-bit integers in this order.

@@ -488,8 +488,8 @@ TSeamCut SeamRule(int32_t own, int32_t other)
     return other > 0 ? SEAM_CLEAR_OTHER : SEAM_KEEP;
 }
 
-void WoodClearSeams(const TCutJob& job, TMyBmp& layer, int32_t r, int32_t k, const int32_t* partners,
-                    int32_t partnerCount)
+void WoodClearSeams(const TCutJob& job, TMyBmp& layer, int32_t r, int32_t k,
+                    const int32_t* partners, int32_t partnerCount)
 {
     const int32_t n = PieceCount(job);
     if (!IsUsableLayer(layer) || k < 0 || k >= n || !partners)

@@ -77,8 +77,8 @@ TSeamCut SeamRule(int32_t own, int32_t other);
 // pass with the joined neighbours of higher index; the joining, for a piece
 // that moves to join another Jig, with its neighbours in that Jig, once per
 // rotation present.
-void WoodClearSeams(const TCutJob& job, TMyBmp& layer, int32_t r, int32_t k, const int32_t* partners,
-                    int32_t partnerCount);
+void WoodClearSeams(const TCutJob& job, TMyBmp& layer, int32_t r, int32_t k,
+                    const int32_t* partners, int32_t partnerCount);
 
 // After a cut and after a change of the styles: frees the layers, sets
 // WoodLen, sorts the pieces and builds the looks of every rotation present.

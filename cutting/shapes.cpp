@@ -715,8 +715,8 @@ void SetEdgeShapeList(const JIG_P& jig, TShapeState& st, const TArtisticEdge& e)
     }
 }
 
-TKnobResult DrawArtisticKnob(const TCutJob& job, TShapeState& st, TMyBmp& map, const TArtisticEdge& e,
-                             int32_t colour)
+TKnobResult DrawArtisticKnob(const TCutJob& job, TShapeState& st, TMyBmp& map,
+                             const TArtisticEdge& e, int32_t colour)
 {
     const JIG_P& jig = job.CurJigP;
     const int32_t style = jig.ShapeStyle;

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "base/mybmp.h"
-
 #include "cutting/cutjob.h"
 struct JIG_P;
 
@@ -195,8 +194,8 @@ void SetEdgeShapeList(const JIG_P& jig, TShapeState& st, const TArtisticEdge& ed
 // Chooses a shape for the edge and draws the first variant that fits:
 // primary shape, then the fallback list; four side/mirror variants each
 // (one in style 1). Not drawn: the caller draws a straight line.
-TKnobResult DrawArtisticKnob(const TCutJob& job, TShapeState& st, TMyBmp& map, const TArtisticEdge& edge,
-                             int32_t colour);
+TKnobResult DrawArtisticKnob(const TCutJob& job, TShapeState& st, TMyBmp& map,
+                             const TArtisticEdge& edge, int32_t colour);
 
 // Distance of (px, py) from the line through (x1, y1) and (x2, y2); the
 // distance to (x1, y1) when the two points coincide.

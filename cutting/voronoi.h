@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/types.h"
-
 #include "cutting/cutjob.h"
 
 // A cell keeps at most this many polygon edges and Delaunay triangles. More

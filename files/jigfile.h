@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "base/types.h"
 #include "base/mybmp.h"
+#include "base/types.h"
 
 struct TGameRecord;
 class ISaveFaults;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "platform/picture.h"
 #include "platform/png.h"
 
 namespace {

@@ -44,10 +44,9 @@
 #include <string>
 #include <vector>
 
-#include "files/jigfile.h"
-#include "base/mybmp.h"
-
 #include "base/message.h"
+#include "base/mybmp.h"
+#include "files/jigfile.h"
 
 struct TGameRecord;
 class ISaveFaults;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/game.h"
-#include "platform/ini.h"
 #include "files/settings.h"
+#include "platform/ini.h"
 
 namespace {
 

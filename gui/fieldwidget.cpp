@@ -1,11 +1,10 @@
 #include "gui/fieldwidget.h"
 
-#include <algorithm>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "app/game.h"
 #include "base/busy.h"
@@ -95,17 +94,29 @@ void TFieldWidget::RepaintNow()
 void TFieldWidget::SetPointerShape(int shape)
 {
     switch (shape) {
-    case CURSOR_SIZE_WE: setCursor(Qt::SizeHorCursor); break;
-    case CURSOR_SIZE_NS: setCursor(Qt::SizeVerCursor); break;
-    case CURSOR_SIZE_NWSE: setCursor(Qt::SizeFDiagCursor); break;
-    case CURSOR_SIZE_NESW: setCursor(Qt::SizeBDiagCursor); break;
+    case CURSOR_SIZE_WE:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case CURSOR_SIZE_NS:
+        setCursor(Qt::SizeVerCursor);
+        break;
+    case CURSOR_SIZE_NWSE:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case CURSOR_SIZE_NESW:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
     case CURSOR_DRAG_PIECE:
-        setCursor(DragCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-a.png"), 8, 8));
+        setCursor(
+            DragCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-a.png"), 8, 8));
         break;
     case CURSOR_DRAG_CONTENT:
-        setCursor(DragCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-b.png"), 12, 12));
+        setCursor(
+            DragCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-b.png"), 12, 12));
         break;
-    default: unsetCursor(); break;
+    default:
+        unsetCursor();
+        break;
     }
 }
 
@@ -128,8 +139,8 @@ void TFieldWidget::mousePressEvent(QMouseEvent* event)
         return;
     const QPoint p = event->position().toPoint();
     TBusyGuard busy(g_.bBusy);
-    FieldMouseDown(g_, CoreButton(event->button()),
-                   CoreShift(event->modifiers(), event->buttons()), p.x(), p.y(), false);
+    FieldMouseDown(g_, CoreButton(event->button()), CoreShift(event->modifiers(), event->buttons()),
+                   p.x(), p.y(), false);
 }
 
 void TFieldWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -153,8 +164,8 @@ void TFieldWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPoint p = event->position().toPoint();
     TBusyGuard busy(g_.bBusy);
-    FieldMouseUp(g_, CoreButton(event->button()),
-                 CoreShift(event->modifiers(), event->buttons()), p.x(), p.y());
+    FieldMouseUp(g_, CoreButton(event->button()), CoreShift(event->modifiers(), event->buttons()),
+                 p.x(), p.y());
 }
 
 void TFieldWidget::wheelEvent(QWheelEvent* event)

@@ -10,7 +10,7 @@ struct TGame;
 
 class TFieldWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TFieldWidget(TGame& g, QWidget* parent = nullptr);
 
     // A field area changed in the view: it is copied into the screen image
@@ -21,10 +21,10 @@ public:
     // Recreates the screen image after the view bitmap was made (again).
     void SyncImage();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void FieldResized();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -33,7 +33,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     bool Ready() const;
     TGame& g_;
     QImage image_; // the view, top-down, 32-bit

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/mybmp.h"
 #include "cutting/level.h"
 #include "library/dirlogic.h"
-#include "base/mybmp.h"
 
 class QLabel;
 class QScrollBar;

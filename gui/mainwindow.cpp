@@ -90,7 +90,7 @@ bool Unavailable(int item)
 }
 
 class TFinishDialog : public QDialog {
-public:
+  public:
     TFinishDialog(const TGame& g, QWidget* parent) : QDialog(parent)
     {
         setObjectName(QStringLiteral("TF_Finish"));
@@ -224,7 +224,8 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     layout->addWidget(toolbar_);
     layout->addWidget(field_, 1);
     progress_ = new TProgressPanel(
-        this, QImage(Q(g_.Files.sExeDir + "resources/4.png")).convertToFormat(QImage::Format_ARGB32));
+        this,
+        QImage(Q(g_.Files.sExeDir + "resources/4.png")).convertToFormat(QImage::Format_ARGB32));
     menu_ = new QMenu(this);
 
     // The field's bitmaps are screen-sized; a larger screen later makes them
@@ -291,8 +292,8 @@ void TMainWindow::WatchScreen(QScreen* screen)
         disconnect(c);
     if (!screen)
         return;
-    screenWatch_[0] = connect(screen, &QScreen::availableGeometryChanged, this,
-                              &TMainWindow::WorkAreaChanged);
+    screenWatch_[0] =
+        connect(screen, &QScreen::availableGeometryChanged, this, &TMainWindow::WorkAreaChanged);
     screenWatch_[1] =
         connect(screen, &QScreen::geometryChanged, this, &TMainWindow::WorkAreaChanged);
 }
@@ -442,25 +443,44 @@ int TMainWindow::ShowMsg(const std::string& text, int flags)
     box.setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
     box.setText(Q(text));
     switch (flags & 0xF0) {
-    case MSG_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MSG_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MSG_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MSG_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MSG_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MSG_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MSG_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MSG_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     switch (flags & 0xF) {
-    case MSG_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MSG_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
     case MSG_YESNOCANCEL:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
-    case MSG_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+    case MSG_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return ANSWER_YES;
-    case QMessageBox::No: return ANSWER_NO;
-    case QMessageBox::Ok: return ANSWER_OK;
-    default: return ANSWER_CANCEL;
+    case QMessageBox::Yes:
+        return ANSWER_YES;
+    case QMessageBox::No:
+        return ANSWER_NO;
+    case QMessageBox::Ok:
+        return ANSWER_OK;
+    default:
+        return ANSWER_CANCEL;
     }
 }
 
@@ -646,7 +666,8 @@ void TMainWindow::ThumbChanged(const std::string& fileName)
 
 bool TMainWindow::AskSaveImagePath(std::string& path)
 {
-    const QString start = Q(g_.Files.sPicturesDir + (path.empty() ? g_.Files.sJigName + ".bmp" : path));
+    const QString start =
+        Q(g_.Files.sPicturesDir + (path.empty() ? g_.Files.sJigName + ".bmp" : path));
     const QString chosen = QFileDialog::getSaveFileName(
         this, Q(Text(g_, "Main Form", "SD_SaveImage")), start, QStringLiteral("Bitmap (*.bmp)"));
     if (chosen.isEmpty())

@@ -26,15 +26,15 @@ class TInfoDialog;
 // The progress panel, painted from the window skin.
 class TProgressPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     TProgressPanel(QWidget* parent, const QImage& skin);
     void Start(const QString& caption);
     void Set(int pos, int max);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage skin_;
     QString caption_;
     int pos_ = 0;
@@ -43,7 +43,7 @@ private:
 
 class TMainWindow : public QWidget, public IFrontEnd {
     Q_OBJECT
-public:
+  public:
     // Sets up paths, settings, windows and skins for the data folder dataDir
     // (the installation folder; empty: the program's own).
     explicit TMainWindow(TGame& g, const std::string& dataDir = {});
@@ -95,13 +95,13 @@ public:
     void ThumbChanged(const std::string& fileName) override;
     bool AskSaveImagePath(std::string& path) override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void FieldResized();
     void ReadWorkArea();
     void WatchScreen(QScreen* screen);

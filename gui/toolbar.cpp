@@ -62,13 +62,12 @@ void TToolbar::Layout(int w, bool fullScreen)
     const struct {
         int button;
         bool small;
-    } order[] = {{BI_Open, false},     {BI_Save, true},       {BI_Download, false},
-                 {BI_BkgAll, false},   {BI_BkgCur, true},     {BI_Thumb, false},
-                 {BI_Info, false},     {BI_Win1, false},      {BI_Win2, true},
-                 {BI_Pocket1, false},  {BI_Pocket2, true},    {BI_Pocket3, true},
-                 {BI_Pocket4, true},   {BI_SelectAll, false}, {BI_Arrange, true},
-                 {BI_Glass, false},    {BI_Weight, false},    {BI_FullScreen, false},
-                 {BI_Options, false},  {BI_Help, false}};
+    } order[] = {
+        {BI_Open, false},   {BI_Save, true},        {BI_Download, false}, {BI_BkgAll, false},
+        {BI_BkgCur, true},  {BI_Thumb, false},      {BI_Info, false},     {BI_Win1, false},
+        {BI_Win2, true},    {BI_Pocket1, false},    {BI_Pocket2, true},   {BI_Pocket3, true},
+        {BI_Pocket4, true}, {BI_SelectAll, false},  {BI_Arrange, true},   {BI_Glass, false},
+        {BI_Weight, false}, {BI_FullScreen, false}, {BI_Options, false},  {BI_Help, false}};
     int right = rects_[BI_App].right();
     for (const auto& o : order) {
         rects_[o.button].moveLeft(right + 1 + (o.small ? b : a));

@@ -13,7 +13,7 @@ inline constexpr int TOOLBAR_HEIGHT = 35;
 
 class TToolbar : public QWidget {
     Q_OBJECT
-public:
+  public:
     TToolbar(TGame& g, QWidget* parent = nullptr);
 
     // Loads the toolbar skin and the window skin; false when one is missing.
@@ -28,10 +28,10 @@ public:
     QString Hint(int index) const;
     void Unhot();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Clicked(int menuItem);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,7 +39,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     int ButtonAt(const QPoint& p) const;
     TGame& g_;
     QImage skin_;

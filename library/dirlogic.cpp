@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "files/gamerecord.h"
-#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "library/listfiles.h"
 #include "platform/collate.h"
 #include "platform/jpeg.h"
+#include "platform/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -102,8 +102,8 @@ bool MakeListThumb(TMyBmp& out, const TMyBmp& picture, const TMyBmp* saveIcon)
                       picture);
 }
 
-bool ReadListThumb(TGameRecord& g, const std::string& folder, const std::string& fileName, bool game,
-                   TMyBmp& picture)
+bool ReadListThumb(TGameRecord& g, const std::string& folder, const std::string& fileName,
+                   bool game, TMyBmp& picture)
 {
     if (game) {
         TSaveRead read;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/mybmp.h"
 #include "base/text.h"
 #include "base/types.h"
-#include "base/mybmp.h"
 
 struct TGameRecord;
 
@@ -80,8 +80,8 @@ bool MakeListThumb(TMyBmp& out, const TMyBmp& picture, const TMyBmp* saveIcon);
 // prefers the ready-made JPEG of the same name in g.Files.sThumbDir, else
 // reads the jigsaw file's own thumbnail; a saved game reads its own. False
 // when nothing usable was read (the item keeps the placeholder).
-bool ReadListThumb(TGameRecord& g, const std::string& folder, const std::string& fileName, bool game,
-                   TMyBmp& picture);
+bool ReadListThumb(TGameRecord& g, const std::string& folder, const std::string& fileName,
+                   bool game, TMyBmp& picture);
 
 // The loader's walk over the two lists: phase 0 the jigsaws, phase 1 the
 // saved games. Advances pos (starting from -1) to the next item; false when

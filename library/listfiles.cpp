@@ -1,7 +1,6 @@
 #include "library/listfiles.h"
 
 #include <algorithm>
-
 #include <filesystem>
 #include <system_error>
 

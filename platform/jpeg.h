@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmpfile.h"
 #include "base/mybmp.h"
+#include "platform/bmpfile.h"
 
 // Largest JPEG file ImageLoadJpeg reads.
 inline constexpr size_t JPEG_MAX_FILE_SIZE = size_t{256} << 20;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/types.h"
 #include "base/mybmp.h"
+#include "base/types.h"
 
 enum TPictureKind : int32_t {
     PIC_NONE = 0,

@@ -86,7 +86,6 @@ struct TMachineFacts {
     std::vector<TDriveFree> FreeSpace;
 };
 
-
 // Longest value a parser keeps; longer ones are cut.
 inline constexpr std::size_t SYSINFO_MAX_VALUE = 256;
 

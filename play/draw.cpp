@@ -13,11 +13,11 @@
 #define VELOR_X86_DRAW_VECTORS 0
 #endif
 
-#include "play/playgame.h"
 #include "cutting/looks.h"
 #include "play/commands.h"
 #include "play/field.h"
 #include "play/join.h"
+#include "play/playgame.h"
 #include "play/win.h"
 
 namespace {
@@ -963,9 +963,8 @@ bool PrepareLift(TPlayGame& g)
     TField& f = g.Field;
     const bool fromScene = f.liftFromScene && f.viewIsScene;
     f.liftFromScene = false;
-    if (!fromScene || f.hasSelection ||
-        !IsColour(f.backBuffer) || f.backBuffer.width != f.view.width ||
-        f.backBuffer.height != f.view.height)
+    if (!fromScene || f.hasSelection || !IsColour(f.backBuffer) ||
+        f.backBuffer.width != f.view.width || f.backBuffer.height != f.view.height)
         return false;
     // The still scene is the view except where the lifted Jig lies.
     const TMyRect lifted = MovingBounds(g);

@@ -25,7 +25,7 @@ enum : int32_t {
 
 // PrepareDrag's subjects.
 enum : int32_t {
-    PREPARE_STILL = 0,  // weight or nothing moves
+    PREPARE_STILL = 0, // weight or nothing moves
     PREPARE_PIECES = 1,
     PREPARE_WINDOW = 3,
     PREPARE_BAND = 5,

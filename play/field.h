@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/types.h"
 #include "base/mybmp.h"
+#include "base/types.h"
 #include "play/win.h"
 
 struct TPlayGame;
@@ -18,7 +18,7 @@ enum : uint8_t {
     REDRAW_NONE = 0,
     REDRAW_ALL = 1,
     REDRAW_DIRTY = 2,
-    REDRAW_SHOWN = 3, // the caller has painted already; only show it
+    REDRAW_SHOWN = 3,      // the caller has painted already; only show it
     REDRAW_SHOWN_PART = 4, // the caller has painted dirtyRect only; show that
 };
 
@@ -89,7 +89,7 @@ enum : int32_t {
     CURSOR_SIZE_NS,
     CURSOR_SIZE_NWSE,
     CURSOR_SIZE_NESW,
-    CURSOR_DRAG_PIECE, // "DRAGAAA"
+    CURSOR_DRAG_PIECE,   // "DRAGAAA"
     CURSOR_DRAG_CONTENT, // "DRAGBBB"
 };
 
@@ -111,8 +111,8 @@ struct TField {
     TMyRect dirtyRect;
 
     TMyBmp windowSkin;
-    TMyBmp texture;          // current background texture at the field size
-    int32_t textureNum = 0;  // its number 10..17, 0 none
+    TMyBmp texture;         // current background texture at the field size
+    int32_t textureNum = 0; // its number 10..17, 0 none
 
     TMyWin win[WIN_COUNT];
     int32_t stack[WIN_COUNT] = {0, 1, 2, 3, 4, 5, 6}; // last entry topmost
@@ -134,8 +134,8 @@ struct TField {
     TWinAction winAction;
     TWeightState weight;
     TStarState star;
-    int32_t lastKey = 0;           // key of the last press, for the release rule
-    int32_t pointerX = -100;       // last pointer position on the field
+    int32_t lastKey = 0;     // key of the last press, for the release rule
+    int32_t pointerX = -100; // last pointer position on the field
     int32_t pointerY = -100;
     int32_t cursor = CURSOR_ARROW; // pointer shape wanted over the field
     // Main window size (a side's corner box resizes the main window).

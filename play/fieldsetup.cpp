@@ -5,10 +5,10 @@
 #include <iterator>
 #include <vector>
 
-#include "play/playgame.h"
 #include "platform/png.h"
 #include "play/draw.h"
 #include "play/field.h"
+#include "play/playgame.h"
 #include "play/win.h"
 
 namespace {
@@ -18,7 +18,8 @@ bool LoadPngFile(TMyBmp& b, const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     return BmpLoadPng(b, data.data(), data.size(), nullptr);
 }
 

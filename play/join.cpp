@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "play/playgame.h"
 #include "cutting/looks.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
+#include "play/playgame.h"
 #include "play/win.h"
 
 namespace {

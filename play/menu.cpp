@@ -277,8 +277,8 @@ void EnableGameCommands(TPlayGame& g, bool on)
 {
     for (int32_t item : {MI_FileSave, MI_FileSaveAs, MI_Game, MI_Pockets})
         MenuSetEnabled(g, item, on);
-    for (int32_t b : {BI_Save, BI_BkgAll, BI_BkgCur, BI_Win1, BI_Win2, BI_Thumb, BI_Info, BI_Pocket1,
-                      BI_Pocket2, BI_Pocket3, BI_Pocket4, BI_Glass, BI_Weight})
+    for (int32_t b : {BI_Save, BI_BkgAll, BI_BkgCur, BI_Win1, BI_Win2, BI_Thumb, BI_Info,
+                      BI_Pocket1, BI_Pocket2, BI_Pocket3, BI_Pocket4, BI_Glass, BI_Weight})
         ToolbarSetEnabled(g, b, on);
     if (on) {
         // With a single main window there is nothing to switch to.

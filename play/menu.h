@@ -77,10 +77,10 @@ enum : int32_t {
 };
 
 struct TMenuItem {
-    const char* name = "";  // "MI_FileOpen": the language file's key
-    int32_t parent = -1;    // the submenu item it lies in, -1 at the top level
+    const char* name = ""; // "MI_FileOpen": the language file's key
+    int32_t parent = -1;   // the submenu item it lies in, -1 at the top level
     bool isSeparator = false;
-    std::string caption;    // as shown (from the language file)
+    std::string caption;     // as shown (from the language file)
     int32_t shortcutKey = 0; // 0: none
     int32_t shortcutShift = 0;
     int32_t tag = 0;

@@ -10,15 +10,15 @@
 #include <cstring>
 #include <vector>
 
-#include "play/playgame.h"
 #include "play/field.h"
+#include "play/playgame.h"
 
 namespace {
 
 // Finds, from a position on, the first entry whose key is below a bound.
 // Keys are stored already turned for the direction, so "below" is always <.
 class TRecordTree {
-public:
+  public:
     explicit TRecordTree(const std::vector<int64_t>& keys)
     {
         n_ = static_cast<int32_t>(keys.size());
@@ -29,8 +29,8 @@ public:
         for (int32_t i = 0; i < n_; ++i)
             tree_[static_cast<size_t>(size_ + i)] = keys[static_cast<size_t>(i)];
         for (int32_t i = size_ - 1; i >= 1; --i)
-            tree_[static_cast<size_t>(i)] = std::min(tree_[static_cast<size_t>(2 * i)],
-                                                     tree_[static_cast<size_t>(2 * i + 1)]);
+            tree_[static_cast<size_t>(i)] =
+                std::min(tree_[static_cast<size_t>(2 * i)], tree_[static_cast<size_t>(2 * i + 1)]);
     }
 
     void Set(int32_t i, int64_t key)
@@ -68,7 +68,7 @@ public:
         return i < n_ ? i : -1;
     }
 
-private:
+  private:
     int32_t n_ = 0;
     int32_t size_ = 1;
     std::vector<int64_t> tree_;
@@ -76,7 +76,8 @@ private:
 
 int32_t OrderCount(const TPlayGame& g)
 {
-    return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(PieceCount(g)), g.Order.size()));
+    return static_cast<int32_t>(
+        std::min<size_t>(static_cast<size_t>(PieceCount(g)), g.Order.size()));
 }
 
 } // namespace
@@ -96,8 +97,8 @@ int32_t FramePiece(const TPlayGame& g)
 void SortPiecesPlain(std::vector<ORDER_P>& order, const std::vector<TILE_P>& pieces, int32_t count,
                      bool descending)
 {
-    const int32_t n = std::clamp<int32_t>(
-        count, 0, static_cast<int32_t>(std::min(order.size(), pieces.size())));
+    const int32_t n =
+        std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::min(order.size(), pieces.size())));
     for (int32_t i = 0; i < n; ++i)
         order[static_cast<size_t>(i)] = {pieces[static_cast<size_t>(i)].group, i};
     for (int32_t j = 0; j + 1 < n; ++j) {

@@ -38,6 +38,6 @@ void FreePieces(TPlayGame& g)
 TCutJob MakeCutJob(TPlayGame& g, const TMyBmp* knobProfiles, TFigureTable* figures,
                    const std::string& picDat, TMessages* messages)
 {
-    return TCutJob{g.CurJigP, g.Pieces,  g.PicBmp,     g.MaskBmp, g.WoodBmp, g.Rnd,
-                   knobProfiles, figures, g.Opt, picDat,    &g,        messages};
+    return TCutJob{g.CurJigP,    g.Pieces, g.PicBmp, g.MaskBmp, g.WoodBmp, g.Rnd,
+                   knobProfiles, figures,  g.Opt,    picDat,    &g,        messages};
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "play/playgame.h"
 #include "platform/canvas.h"
 #include "play/commands.h"
 #include "play/field.h"
 #include "play/menu.h"
+#include "play/playgame.h"
 #include "ui/lang.h"
 
 namespace {

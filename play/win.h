@@ -134,10 +134,10 @@ struct TMyWin {
     TMyRect captionInk;
     bool fillBackground = false;
     int32_t background = 0x989898; // colour, or a texture number 10..17
-    int32_t menuItem = -1;          // command id shown checked while visible
-    int32_t toolbarButton = -1;     // toolbar index shown pressed while visible
-    int32_t jigCount = 0;           // pockets
-    bool keepAspect = false;        // thumbnail
+    int32_t menuItem = -1;         // command id shown checked while visible
+    int32_t toolbarButton = -1;    // toolbar index shown pressed while visible
+    int32_t jigCount = 0;          // pockets
+    bool keepAspect = false;       // thumbnail
 };
 
 // The marker rectangle (-1, -1, -1, -1) some parts use for "not there".
@@ -161,7 +161,7 @@ void WinMoveTo(TMyWin& w, int32_t left, int32_t top);
 
 // Window operations on the game's window set (g.Field).
 TMyWin& WinRef(TPlayGame& g, int32_t ref); // ref 0..6 or WIN_GLASS
-void WinInitAll(TPlayGame& g);              // every window at its start state
+void WinInitAll(TPlayGame& g);             // every window at its start state
 void WinSetVisible(TPlayGame& g, int32_t ref, bool shown);
 void WinActivate(TPlayGame& g, int32_t ref); // WIN_NONE deactivates all
 void WinBringToFront(TPlayGame& g, int32_t ref);
@@ -174,7 +174,19 @@ void PocketCaption(TPlayGame& g, int32_t ref);
 void PocketShow(TPlayGame& g, int32_t ref, bool shown);
 
 // Content and field coordinates of a window.
-inline int32_t ContentToFieldX(const TMyWin& w, int32_t x) { return w.client.Left + x - w.scrollX; }
-inline int32_t ContentToFieldY(const TMyWin& w, int32_t y) { return w.client.Top + y - w.scrollY; }
-inline int32_t FieldToContentX(const TMyWin& w, int32_t x) { return x - w.client.Left + w.scrollX; }
-inline int32_t FieldToContentY(const TMyWin& w, int32_t y) { return y - w.client.Top + w.scrollY; }
+inline int32_t ContentToFieldX(const TMyWin& w, int32_t x)
+{
+    return w.client.Left + x - w.scrollX;
+}
+inline int32_t ContentToFieldY(const TMyWin& w, int32_t y)
+{
+    return w.client.Top + y - w.scrollY;
+}
+inline int32_t FieldToContentX(const TMyWin& w, int32_t x)
+{
+    return x - w.client.Left + w.scrollX;
+}
+inline int32_t FieldToContentY(const TMyWin& w, int32_t y)
+{
+    return y - w.client.Top + w.scrollY;
+}

@@ -23,6 +23,8 @@ if [ "$mode" = normal ]; then
   # planted violation.
   python3 tools/check-layers.py
   python3 tests/check_layers_test.py
+  # Every C++ source as .clang-format lays it out.
+  tools/check-format.sh
 fi
 
 export QT_QPA_PLATFORM=offscreen

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
-#include "tests/support/shownjob.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/rotate.h"
 #include "cutting/shapes.h"
 #include "cutting/voronoi.h"
 #include "platform/jpeg.h"
+#include "tests/support/shownjob.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // The cut's invariants over every shipped sample picture: each pixel of the
 // picture belongs to exactly one piece, and each piece's rectangle is the
 // bounding box of its pixels.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "app/game.h"
-#include "platform/picture.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/shapes.h"
 #include "files/jigfile.h"
+#include "platform/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +24,8 @@ std::vector<std::string> SampleJigsaws()
 {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(std::string(VELOR_SOURCE_DIR) + "/data/jigsaws", ec))
+    for (const auto& e :
+         fs::directory_iterator(std::string(VELOR_SOURCE_DIR) + "/data/jigsaws", ec))
         if (e.path().extension() == ".vlr")
             out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
@@ -83,8 +84,8 @@ TEST(CutSamples, EveryPixelInExactlyOnePieceOfEverySample)
 {
     const std::vector<std::string> samples = SampleJigsaws();
     ASSERT_GE(samples.size(), 10u);
-    const fs::path temp = fs::temp_directory_path() / ("velor-cut-samples-" +
-                                                       std::to_string(::getpid()));
+    const fs::path temp =
+        fs::temp_directory_path() / ("velor-cut-samples-" + std::to_string(::getpid()));
     fs::create_directories(temp);
     TMyBmp profiles;
     ASSERT_TRUE(LoadKnobProfiles(std::string(VELOR_SOURCE_DIR) + "/resources", profiles));

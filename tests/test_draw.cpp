@@ -12,10 +12,10 @@
 
 #include "app/game.h"
 #include "cutting/looks.h"
-#include "tests/support/fieldgame.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/win.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "tests/support/shownjob.h"
 #include "cutting/cut.h"
 #include "cutting/figures.h"
 #include "cutting/level.h"
 #include "cutting/shapes.h"
 #include "cutting/voronoi.h"
 #include "platform/bmpfile.h"
+#include "tests/support/shownjob.h"
 
 namespace fs = std::filesystem;
 
@@ -558,8 +558,8 @@ struct TPlaced {
 
 bool Place(TGame& g, TPlaced& out)
 {
-    if (LoadFigures(ShownCutJob(g)) != FIG_LOADED || !LayoutCells(ShownCutJob(g)) || !PlaceSites(ShownCutJob(g), out.v) ||
-        !BuildCells(ShownCutJob(g), out.v))
+    if (LoadFigures(ShownCutJob(g)) != FIG_LOADED || !LayoutCells(ShownCutJob(g)) ||
+        !PlaceSites(ShownCutJob(g), out.v) || !BuildCells(ShownCutJob(g), out.v))
         return false;
     RelaxCells(ShownCutJob(g), out.v);
     if (!BmpCreate24(out.map, g.CurJigP.ImageW + CUT_BAND, g.CurJigP.ImageH + CUT_BAND))
@@ -688,8 +688,8 @@ TEST(FigurePlace, FlipsDrawRandomValuesOnlyWhenAllowed)
         g.FrontEnd = &fe;
         ASSERT_TRUE(SetUpGame(g, {900, 600, 0, 6, 77}));
         TPlaced pl;
-        ASSERT_TRUE(LoadFigures(ShownCutJob(g)) == FIG_LOADED && LayoutCells(ShownCutJob(g)) && PlaceSites(ShownCutJob(g), pl.v) &&
-                    BuildCells(ShownCutJob(g), pl.v));
+        ASSERT_TRUE(LoadFigures(ShownCutJob(g)) == FIG_LOADED && LayoutCells(ShownCutJob(g)) &&
+                    PlaceSites(ShownCutJob(g), pl.v) && BuildCells(ShownCutJob(g), pl.v));
         RelaxCells(ShownCutJob(g), pl.v);
         ASSERT_TRUE(BmpCreate24(pl.map, 905, 605));
         BmpFillRect(pl.map, 0, 0, 900, 600, CUT_WHITE);

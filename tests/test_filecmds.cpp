@@ -12,9 +12,9 @@
 #include "app/filecmds.h"
 #include "app/newgame.h"
 #include "cutting/rotate.h"
-#include "tests/support/fieldgame.h"
 #include "files/savegame.h"
 #include "platform/bmpfile.h"
+#include "tests/support/fieldgame.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/fieldgame.h"
 #include "files/savegame.h"
+#include "tests/support/fieldgame.h"
 
 namespace fs = std::filesystem;
 

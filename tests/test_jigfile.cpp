@@ -18,11 +18,11 @@
 
 #include "app/game.h"
 #include "app/paths.h"
-#include "platform/picture.h"
 #include "files/jigfile.h"
 #include "files/jigmaker.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "platform/picture.h"
 #include "tests/support/temphome.h"
 
 namespace fs = std::filesystem;

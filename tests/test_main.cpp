@@ -1,6 +1,7 @@
 // Test entry: the canvas helper draws text through QtGui, which needs a
 // QGuiApplication; the offscreen platform keeps the tests display-free.
 #include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)

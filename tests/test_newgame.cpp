@@ -1,18 +1,18 @@
 // A new game: the seed rule, the spread of loose pieces, determinism by seed,
 // and opening real jigsaw files (good and damaged).
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "app/newgame.h"
 #include "cutting/rotate.h"
-#include "tests/support/fieldgame.h"
 #include "files/jigfile.h"
 #include "files/savegame.h"
+#include "tests/support/fieldgame.h"
 
 namespace {
 
@@ -23,10 +23,11 @@ struct TSeedCase {
 };
 
 const TSeedCase kSeedCases[] = {
-    {"12345", true, 12345},         {"-7", true, -7},   {"+8", true, 8},
-    {"2147483647", true, INT32_MAX}, {"2147483648", false, 0}, {"12a", false, 0},
-    {"", false, 0},                 {" 5", false, 0},   {"-", false, 0},
-    {"99999999999999", false, 0},
+    {"12345", true, 12345},   {"-7", true, -7},
+    {"+8", true, 8},          {"2147483647", true, INT32_MAX},
+    {"2147483648", false, 0}, {"12a", false, 0},
+    {"", false, 0},           {" 5", false, 0},
+    {"-", false, 0},          {"99999999999999", false, 0},
 };
 
 TEST(NewGame, SeedTextIsAWholeNumberOrIgnored)
@@ -150,12 +151,13 @@ TEST(NewGame, SameSeedSameGame)
 }
 
 class OpenJigsawTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velor-newgame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("velor-newgame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         TFieldGameSetup setup;
         ASSERT_TRUE(MakeFieldGame(g_, setup, &fe_));

@@ -1,10 +1,10 @@
 // The drawing order must equal the plain exchange sort exactly, equal
 // groups included, whatever the groups look like and however often they
 // change between sorts.
-#include <gtest/gtest.h>
-
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/game.h"
 #include "play/field.h"
@@ -40,12 +40,24 @@ std::vector<int32_t> Pattern(int kind, int32_t n, std::mt19937& rng)
     std::vector<int32_t> v(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         switch (kind) {
-        case 0: v[static_cast<size_t>(i)] = i; break;                 // a fresh game
-        case 1: v[static_cast<size_t>(i)] = n - 1 - i; break;         // reversed
-        case 2: v[static_cast<size_t>(i)] = static_cast<int32_t>(rng() % 7); break; // few Jigs
-        case 3: v[static_cast<size_t>(i)] = static_cast<int32_t>(rng() % n); break; // mixed
-        case 4: v[static_cast<size_t>(i)] = i / 3; break;             // runs of equal groups
-        default: v[static_cast<size_t>(i)] = (i % 5 == 0) ? 1000 : i; break; // one big Jig
+        case 0:
+            v[static_cast<size_t>(i)] = i;
+            break; // a fresh game
+        case 1:
+            v[static_cast<size_t>(i)] = n - 1 - i;
+            break; // reversed
+        case 2:
+            v[static_cast<size_t>(i)] = static_cast<int32_t>(rng() % 7);
+            break; // few Jigs
+        case 3:
+            v[static_cast<size_t>(i)] = static_cast<int32_t>(rng() % n);
+            break; // mixed
+        case 4:
+            v[static_cast<size_t>(i)] = i / 3;
+            break; // runs of equal groups
+        default:
+            v[static_cast<size_t>(i)] = (i % 5 == 0) ? 1000 : i;
+            break; // one big Jig
         }
     }
     return v;

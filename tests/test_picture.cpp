@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "platform/picture.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "platform/picture.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "app/newgame.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
-#include "tests/support/fieldgame.h"
 #include "files/savegame.h"
 #include "play/commands.h"
 #include "play/mouse.h"
+#include "tests/support/fieldgame.h"
 #include "tests/support/savefaults.h"
 
 namespace fs = std::filesystem;

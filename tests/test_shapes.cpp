@@ -639,14 +639,14 @@ TEST(GridEdge, SmallGridCutsIntoClosedCells)
         for (int32_t c = 0; c + 1 < cols; ++c)
             for (int32_t r = 0; r < rows; ++r) {
                 const int32_t x = (c + 1) * tile - 1;
-                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {x, r * tile}, colourOf(r * cols + c),
-                             {x, (r + 1) * tile - 1});
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {x, r * tile},
+                             colourOf(r * cols + c), {x, (r + 1) * tile - 1});
             }
         for (int32_t r = 0; r + 1 < rows; ++r)
             for (int32_t c = 0; c < cols; ++c) {
                 const int32_t y = (r + 1) * tile - 1;
-                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {c * tile, y}, colourOf(r * cols + c),
-                             {(c + 1) * tile - 1, y});
+                DrawGridEdge(CutJobOf(g), st, map, g.Rnd.Random(2), {c * tile, y},
+                             colourOf(r * cols + c), {(c + 1) * tile - 1, y});
             }
         for (int32_t i = 0; i < rows * cols; ++i) {
             const int32_t cx = (i % cols) * tile + tile / 2, cy = (i / cols) * tile + tile / 2;
@@ -1065,8 +1065,8 @@ TEST(ArtisticKnob, SpiralTurnsAwayFromTheFrame)
         for (int side = 0; side < 2; ++side) {
             TMyBmp map = FilledMap(405, 405);
             k.g.Rnd.Seed(SeedFor({{3, 1}, {2, r.randomMirror}}));
-            const TKnobResult res =
-                DrawArtisticKnob(CutJobOf(k.g), k.st, map, ArtEdge(r.x1, r.y1, r.x2, r.y2, side, 150), PEN);
+            const TKnobResult res = DrawArtisticKnob(
+                CutJobOf(k.g), k.st, map, ArtEdge(r.x1, r.y1, r.x2, r.y2, side, 150), PEN);
             if (res.drawn && res.tries == 1) {
                 EXPECT_EQ(res.shape, 8);
                 EXPECT_EQ(res.mirror, r.mirror);
@@ -1086,8 +1086,8 @@ TEST(ArtisticKnob, SameSeedSameMap)
         for (int32_t y = 40; y < 360; y += 55)
             for (int32_t x = 30; x < 540; x += 70) {
                 const double x2 = x + 30 + k.g.Rnd.Random(30), y2 = y + k.g.Rnd.Random(40);
-                DrawArtisticKnob(CutJobOf(k.g), k.st, k.map, ArtEdge(x, y, x2, y2, k.g.Rnd.Random(2), 25),
-                                 PEN);
+                DrawArtisticKnob(CutJobOf(k.g), k.st, k.map,
+                                 ArtEdge(x, y, x2, y2, k.g.Rnd.Random(2), 25), PEN);
             }
         return std::move(k.map);
     };

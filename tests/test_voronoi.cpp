@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
-#include "tests/support/shownjob.h"
 #include "cutting/level.h"
 #include "cutting/voronoi.h"
+#include "tests/support/shownjob.h"
 
 namespace {
 
@@ -335,7 +335,9 @@ TEST(VoronoiCells, CornerCellsCloseThroughTheCornerSideCellsAlongOneEdge)
         TGame g;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) && RelaxCells(ShownCutJob(g), v)) << Describe(c);
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) &&
+                    RelaxCells(ShownCutJob(g), v))
+            << Describe(c);
         const JIG_P& p = g.CurJigP;
         const double L = p.JigsL, T = p.JigsT, R = p.JigsR, B = p.JigsB;
         int32_t cornerCells = 0;
@@ -379,7 +381,8 @@ TEST(VoronoiCells, SameSeedSameCells)
             TGridCase cc = c;
             cc.seed = r == 2 ? c.seed + 1 : c.seed;
             SetUpGame(g, cc);
-            ASSERT_TRUE(PlaceSites(ShownCutJob(g), runs[r]) && BuildCells(ShownCutJob(g), runs[r]) && RelaxCells(ShownCutJob(g), runs[r]));
+            ASSERT_TRUE(PlaceSites(ShownCutJob(g), runs[r]) &&
+                        BuildCells(ShownCutJob(g), runs[r]) && RelaxCells(ShownCutJob(g), runs[r]));
         }
         EXPECT_EQ(CompareBuilds(runs[0], runs[1]), "") << Describe(c);
         EXPECT_NE(CompareBuilds(runs[0], runs[2]), "") << Describe(c);
@@ -537,7 +540,8 @@ TEST(VoronoiSearch, FastSearchEqualsThePlainOneOnRelaxedGrids)
             TGame g;
             SetUpGame(g, c);
             runs[m].Search = m ? TVorSearch::Reference : TVorSearch::Fast;
-            ASSERT_TRUE(PlaceSites(ShownCutJob(g), runs[m]) && BuildCells(ShownCutJob(g), runs[m]) && RelaxCells(ShownCutJob(g), runs[m]));
+            ASSERT_TRUE(PlaceSites(ShownCutJob(g), runs[m]) &&
+                        BuildCells(ShownCutJob(g), runs[m]) && RelaxCells(ShownCutJob(g), runs[m]));
         }
         EXPECT_EQ(CompareBuilds(runs[0], runs[1]), "") << Describe(c);
     }
@@ -741,7 +745,8 @@ TEST(VoronoiPrepare, EdgeListsPieceFieldsAndTwins)
         TGame g;
         SetUpGame(g, c);
         TVoronoi v;
-        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) && RelaxCells(ShownCutJob(g), v));
+        ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) &&
+                    RelaxCells(ShownCutJob(g), v));
         // An attempt changes the lists; the next one starts from the copy again.
         ASSERT_TRUE(PrepareCells(ShownCutJob(g), v));
         v.Sites[0].edges[0].valid = 0;
@@ -820,7 +825,8 @@ TEST(VoronoiPrepare, SupportLinesOfTheFigureStyle)
     TGame g;
     SetUpGame(g, {800, 600, 3, 1, 3, 5});
     TVoronoi v;
-    ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) && RelaxCells(ShownCutJob(g), v) && PrepareCells(ShownCutJob(g), v));
+    ASSERT_TRUE(PlaceSites(ShownCutJob(g), v) && BuildCells(ShownCutJob(g), v) &&
+                RelaxCells(ShownCutJob(g), v) && PrepareCells(ShownCutJob(g), v));
     const JIG_P& p = g.CurJigP;
     for (const SITE_P& s : v.Sites)
         for (int32_t k = 0; k < s.edgeCount; ++k) {

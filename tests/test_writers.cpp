@@ -20,7 +20,6 @@
 
 #include "app/paths.h"
 #include "app/report.h"
-#include "tests/support/fieldgame.h"
 #include "files/jigfile.h"
 #include "files/jigmaker.h"
 #include "files/savegame.h"
@@ -28,6 +27,7 @@
 #include "platform/ini.h"
 #include "platform/png.h"
 #include "platform/savefile.h"
+#include "tests/support/fieldgame.h"
 #include "tests/support/savefaults.h"
 
 namespace fs = std::filesystem;

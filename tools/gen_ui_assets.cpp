@@ -3,17 +3,16 @@
 // and the join and finish sounds. Our own drawings and synthesis; the output
 // is committed. Regenerate with:
 //   build/bin/gen-ui-assets <repo>/resources <repo>/data
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace {
 

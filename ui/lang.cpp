@@ -1,11 +1,11 @@
 #include "ui/lang.h"
-#include "base/text.h"
-#include "base/types.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
+#include "base/types.h"
 #include "platform/ini.h"
 
 namespace {
@@ -265,8 +265,8 @@ bool LoadLanguage(LANG_P& lang, const std::string& path, TMessage* failure)
     std::string data;
     if (!ReadFileCapped(path, LANG_MAX_FILE_SIZE, data)) {
         if (failure)
-            *failure = TMessage::Keyed("Options", "MS_CantFindLangFile", {path},
-                                       MSG_OK | MSG_ICONWARNING);
+            *failure =
+                TMessage::Keyed("Options", "MS_CantFindLangFile", {path}, MSG_OK | MSG_ICONWARNING);
         return false;
     }
     LoadLanguageMemory(lang, data);

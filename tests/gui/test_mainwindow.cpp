@@ -89,8 +89,8 @@ bool DragPieceTo(TMainWindow& w, TGame& g, int32_t k, int32_t x, int32_t y)
         const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
         const TMyRect& c = g.Field.win[t.window].client;
         ADD_FAILURE() << "no visible pixel of piece " << k << " at " << t.x << "," << t.y << " "
-                      << t.curW << "x" << t.curH << " in a client of " << c.Width << "x"
-                      << c.Height << ", picture " << g.CurJigP.ImageW << "x" << g.CurJigP.ImageH;
+                      << t.curW << "x" << t.curH << " in a client of " << c.Width << "x" << c.Height
+                      << ", picture " << g.CurJigP.ImageW << "x" << g.CurJigP.ImageH;
         return false;
     }
     const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
@@ -104,7 +104,7 @@ bool DragPieceTo(TMainWindow& w, TGame& g, int32_t k, int32_t x, int32_t y)
 }
 
 class MainWindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         window_ = std::make_unique<TMainWindow>(g_, DataDir());
@@ -310,7 +310,10 @@ TEST(MainWindowToolbar, GapsFollowTheWidth)
         int width;
         bool full;
         int a, b;
-    } cases[] = {{800, false, 12, 2}, {800, true, 8, 2}, {801, false, 24, 8}, {1025, false, 26, 10},
+    } cases[] = {{800, false, 12, 2},
+                 {800, true, 8, 2},
+                 {801, false, 24, 8},
+                 {1025, false, 26, 10},
                  {640, false, 10, 1}};
     for (const auto& c : cases) {
         w.Toolbar()->Layout(c.width, c.full);

@@ -8,7 +8,7 @@
 #include "base/frontend.h"
 
 class TFakeFrontEnd : public TSilentFrontEnd {
-public:
+  public:
     int ShowMsg(const std::string& text, int flags) override
     {
         messages.push_back(text);

@@ -4,14 +4,14 @@
 // folder removed when the object goes.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 class TTempHome {
   public:
@@ -51,9 +51,9 @@ class TTempHome {
     std::filesystem::path Temp() const { return root_ / "tmp"; }
 
   private:
-    static constexpr const char* kVars[] = {"HOME",           "TMPDIR",          "XDG_CONFIG_HOME",
-                                            "XDG_DATA_HOME",  "XDG_CACHE_HOME",  "XDG_STATE_HOME",
-                                            "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR"};
+    static constexpr const char* kVars[] = {
+        "HOME",           "TMPDIR",         "XDG_CONFIG_HOME",   "XDG_DATA_HOME",
+        "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR"};
     std::filesystem::path root_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
