@@ -24,6 +24,7 @@
 
 #include "app/filecmds.h"
 #include "app/game.h"
+#include "app/gamecmds.h"
 #include "app/newgame.h"
 #include "app/paths.h"
 #include "base/busy.h"
@@ -399,6 +400,9 @@ void TMainWindow::MenuCommand(int item)
     case MI_FileLast3:
         RunFileCommand(g_, item);
         break;
+    case MI_GameGather:
+        GatherCommand(g_);
+        break;
     case MI_GameInfo:
         if (g_.Files.bJigLoaded)
             info_->ShowInfo(dirView_->ShapeNames(), dirView_->BorderNames());
@@ -441,6 +445,8 @@ int TMainWindow::ShowMsg(const std::string& text, int flags)
 {
     QMessageBox box(this);
     box.setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
+    // Messages carry file names and texts from files: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(Q(text));
     switch (flags & 0xF0) {
     case MSG_ICONERROR:

@@ -119,13 +119,6 @@ void PickBackground(TPlayGame& g, bool all)
     f.redrawMode = REDRAW_ALL;
 }
 
-void FinishCommand(TPlayGame& g)
-{
-    g.Field.redrawMode = REDRAW_ALL;
-    RedrawDrag(g);
-    Redraw(g);
-}
-
 // Round(num / den) with halves to the even neighbour; den > 0.
 int64_t DivRoundEven(int64_t num, int64_t den)
 {
@@ -150,6 +143,13 @@ int64_t ScaledShift(int64_t lo, int64_t hi, int32_t oldSize, int32_t newSize)
 }
 
 } // namespace
+
+void FinishCommand(TPlayGame& g)
+{
+    g.Field.redrawMode = REDRAW_ALL;
+    RedrawDrag(g);
+    Redraw(g);
+}
 
 bool RunFieldCommand(TPlayGame& g, int32_t item)
 {
@@ -179,9 +179,6 @@ bool RunFieldCommand(TPlayGame& g, int32_t item)
         break;
     case MI_GameArrange:
         Arrange(g);
-        break;
-    case MI_GameGather:
-        Gather(g);
         break;
     case MI_GameGlass:
         GlassToggle(g);
@@ -286,8 +283,6 @@ void Arrange(TPlayGame& g)
 void Gather(TPlayGame& g)
 {
     TField& f = g.Field;
-    if (ShowMsg(g, MainText(g, "Q_Gather"), MSG_YESNO | MSG_ICONQUESTION) != ANSWER_YES)
-        return;
     ClearSelection(g);
     StopDragging(g);
     const int32_t n = PieceCount(g);

@@ -6,14 +6,19 @@
 
 struct TPlayGame;
 
-// Runs a menu command of the field (MI_Game*, MI_Pockets*, MI_FullScreen);
-// false when the id is not one of them.
+// Runs a menu command of the field (MI_Game*, MI_Pockets*, MI_FullScreen)
+// that needs no question to the player; false for any other id. Gather asks
+// first, so the command layer (app/) runs it.
 bool RunFieldCommand(TPlayGame& g, int32_t item);
 // Runs any menu command: the field's here, the rest through the front end's
 // MenuCommand. Disabled items run nothing.
 void RunCommand(TPlayGame& g, int32_t item);
 
+// Redraws the whole field and the dragged pieces after a command.
+void FinishCommand(TPlayGame& g);
+
 void Arrange(TPlayGame& g);
+// Puts every piece on the first side, the largest Jig at the bottom.
 void Gather(TPlayGame& g);
 void WeightCommand(TPlayGame& g);
 void WeightDrop(TPlayGame& g);

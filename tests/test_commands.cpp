@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "app/gamecmds.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -130,14 +131,22 @@ TEST_F(Commands, GatherAsksThenPutsEverythingOnTheFirstSide)
     PocketShow(g, MW_POCKET2, true);
     ASSERT_GT(g.Field.win[MW_POCKET2].jigCount, 0);
 
+    // From the menu it is the command layer's, since it asks first.
+    EXPECT_FALSE(RunFieldCommand(g, MI_GameGather));
+    RunCommand(g, MI_GameGather);
+    EXPECT_EQ(fe.commands, std::vector<int>{MI_GameGather});
+    EXPECT_TRUE(fe.messages.empty());
+
     fe.answer = ANSWER_NO;
-    RunFieldCommand(g, MI_GameGather);
+    EXPECT_FALSE(GatherCommand(g));
     ASSERT_EQ(fe.messages.size(), 1u);
     EXPECT_EQ(fe.messages[0], "Gather all pieces onto the first side?");
     EXPECT_EQ(P(0).window, MW_SIDE1);
+    EXPECT_FALSE(g.bBusy);
 
     fe.answer = ANSWER_YES;
-    RunFieldCommand(g, MI_GameGather);
+    EXPECT_TRUE(GatherCommand(g));
+    EXPECT_FALSE(g.bBusy);
     for (int32_t i = 0; i < N(); ++i)
         ASSERT_EQ(P(i).window, MW_SIDE0);
     for (int32_t ref = MW_POCKET0; ref <= MW_POCKET3; ++ref) {
@@ -162,7 +171,7 @@ TEST_F(Commands, GatherPutsAJigOfHalfThePiecesUnderAllOthers)
         std::vector<int32_t> before(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
             before[static_cast<size_t>(i)] = P(i).group;
-        RunFieldCommand(g, MI_GameGather);
+        GatherCommand(g);
         for (int32_t i = 0; i < n; ++i) {
             const int32_t b = before[static_cast<size_t>(i)];
             if (size * 2 >= n) {
