@@ -24,3 +24,30 @@ void ProgressStart(TShellState& s, const std::string& caption, int32_t steps);
 void ProgressSet(TShellState& s, int32_t pos);
 void ProgressStep(TShellState& s);
 void ProgressEnd(TShellState& s);
+
+// The progress panel for as long as a scope lasts: shown on construction,
+// hidden when the scope ends however it ends (an early return, bad_alloc),
+// so the panel and bProgress never outlive the work. End() hides it early.
+class TProgressScope {
+  public:
+    [[nodiscard]] TProgressScope(TShellState& s, const std::string& caption, int32_t steps) : s_(s)
+    {
+        ProgressStart(s_, caption, steps);
+        open_ = true;
+    }
+    ~TProgressScope() { End(); }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+
+    void End()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        ProgressEnd(s_);
+    }
+
+  private:
+    TShellState& s_;
+    bool open_ = false;
+};

@@ -1,4 +1,6 @@
 // The shell's shared helpers: messages, progress, modified flags, piece arrays.
+#include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +88,29 @@ TEST(Shell, ProgressLifecycle)
                                            "events",       "update 2/3", "events", "update 1/3",
                                            "events",       "hide",       "events"};
     EXPECT_EQ(fe.log, want);
+}
+
+TEST(Shell, ProgressScopeHidesThePanelHoweverTheWorkEnds)
+{
+    TRecordingFrontEnd fe;
+    TGame g;
+    g.FrontEnd = &fe;
+    try {
+        TProgressScope progress(g, "Opening", 4);
+        ProgressStep(g);
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_FALSE(g.bProgress);
+    EXPECT_EQ(std::count(fe.log.begin(), fe.log.end(), "hide"), 1);
+
+    // Ended early, it does not hide a second time when the scope closes.
+    {
+        TProgressScope progress(g, "Saving", 2);
+        progress.End();
+        EXPECT_FALSE(g.bProgress);
+    }
+    EXPECT_EQ(std::count(fe.log.begin(), fe.log.end(), "hide"), 2);
 }
 
 TEST(Shell, ProgressPositionsStayInRange)
