@@ -52,3 +52,9 @@ class TFakeFrontEnd : public TSilentFrontEnd {
     std::vector<int> commands;
     int showAreas = 0;
     int lastArea[4] = {0, 0, 0, 0};
+    int repaints = 0;
+    int sleeps = 0;
+    int finishDialogs = 0;
+    int mainW = 0, mainH = 0;
+    int cursor = 0;
+};

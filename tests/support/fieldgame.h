@@ -25,14 +25,6 @@
 #define VELOR_SOURCE_DIR "."
 #endif
 
-int repaints = 0;
-int sleeps = 0;
-int finishDialogs = 0;
-int mainW = 0, mainH = 0;
-int cursor = 0;
-}
-;
-
 struct TFieldGameSetup {
     int32_t picW = 320;
     int32_t picH = 240;
