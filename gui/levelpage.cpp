@@ -48,6 +48,7 @@ QLabel* MakeTitle(QWidget* parent, const char* name, int x, int y, int w)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText); // titles show jigsaw names
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
@@ -246,6 +247,7 @@ void TLevelPage::BuildControls()
     I_Thumb->setGeometry(8, 28, THUMB_BOX_W, THUMB_BOX_H);
     L_Comment = new QLabel(P_Thumb);
     L_Comment->setObjectName("L_Comment");
+    L_Comment->setTextFormat(Qt::PlainText);
     L_Comment->setGeometry(8, 28, THUMB_BOX_W, THUMB_BOX_H);
     L_Comment->setAlignment(Qt::AlignCenter);
     L_Comment->setWordWrap(true);

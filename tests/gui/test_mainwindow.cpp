@@ -288,6 +288,16 @@ TEST_F(MainWindowTest, CancelOnUnsavedChangesKeepsTheGame)
     EXPECT_FALSE(g_.bBusy);
 }
 
+TEST_F(MainWindowTest, MessagesShowFileNamesAsTheyAreNotAsMarkup)
+{
+    const std::string name = "<h1>HUGE <font color=red>x.vlr";
+    answers_.Answer = QMessageBox::No;
+    EXPECT_EQ(ShowMsg(g_, "Delete " + name + "?", MSG_YESNO | MSG_ICONQUESTION), ANSWER_NO);
+    ASSERT_EQ(answers_.Count(QStringLiteral("QMessageBox")), 1);
+    EXPECT_EQ(answers_.Shown.back().Format, Qt::PlainText);
+    EXPECT_EQ(answers_.Shown.back().Text.toStdString(), "Delete " + name + "?");
+}
+
 TEST_F(MainWindowTest, KeysCountWhenReleasedAfterBeingPressed)
 {
     ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
