@@ -1,6 +1,7 @@
 // Program entry: the splash, the main window, the settings, and the open
 // dialog at every start.
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "gui/about.h"
 #include "gui/application.h"
 #include "gui/mainwindow.h"
+#include "gui/singleinstance.h"
 
 int main(int argc, char** argv)
 {
@@ -20,10 +22,13 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: velor-jigsaw [--help] [--version]\n\n%s, a jigsaw-puzzle game.\n"
-                        "Drag pieces with the left button; turn them with Ctrl and a click\n"
-                        "or the wheel; press M for the menu.\n",
-                        PRODUCT_TITLE);
+            std::printf(
+                "Usage: velor-jigsaw [--help] [--version] [FILE]\n\n%s, a jigsaw-puzzle game.\n"
+                "FILE is a jigsaw to open or a saved game to go on with; when the\n"
+                "game is running already, it opens FILE there.\n"
+                "Drag pieces with the left button; turn them with Ctrl and a click\n"
+                "or the wheel; press M for the menu.\n",
+                PRODUCT_TITLE);
             return 0;
         }
     }
@@ -33,6 +38,16 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(PRODUCT_TITLE));
     app.SetGame(&g);
+    // Qt has taken its own options (-platform, -style...) out by now.
+    QStringList files;
+    for (const QString& a : QCoreApplication::arguments().mid(1))
+        if (!a.isEmpty() && !a.startsWith(QLatin1Char('-')))
+            files << a;
+
+    // One game per user: a later start hands its file to the running one.
+    TSingleInstance instance;
+    if (!instance.BecomeFirst() && instance.HandOver(files))
+        return 0;
     QElapsedTimer started;
     started.start();
 
@@ -54,7 +69,9 @@ int main(int argc, char** argv)
     splash.reset();
     window.raise();
     window.activateWindow();
-    window.OpenAtStart();
+    QObject::connect(&instance, &TSingleInstance::FilesHandedOver, &window,
+                     &TMainWindow::OpenHandedOver);
+    window.OpenAtStart(files.isEmpty() ? std::string() : files.front().toStdString());
     window.QuickHelpAtStart();
     return app.exec();
 }

@@ -330,13 +330,26 @@ void TMainWindow::WorkAreaChanged()
     }
 }
 
-void TMainWindow::OpenAtStart()
+void TMainWindow::OpenAtStart(const std::string& path)
 {
-    const std::string recent = g_.LastFileNum > 0 ? g_.LastFiles[0].sPath : std::string();
-    OpenCommand(g_, recent, false); // holds bBusy while it runs
+    if (!path.empty())
+        OpenCommand(g_, path, true); // holds bBusy while it runs
+    else
+        OpenCommand(g_, g_.LastFileNum > 0 ? g_.LastFiles[0].sPath : std::string(), false);
     if (g_.Files.bJigLoaded)
         autoSave_.start();
     Redraw(g_);
+}
+
+void TMainWindow::OpenHandedOver(const QStringList& files)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (files.isEmpty() || g_.bBusy)
+        return;
+    OpenAtStart(files.front().toStdString());
 }
 
 void TMainWindow::QuickHelpAtStart()

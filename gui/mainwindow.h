@@ -51,8 +51,13 @@ class TMainWindow : public QWidget, public IFrontEnd {
 
     // The steps after the window is shown: ready for play, settings applied.
     void AfterShow();
-    // The Open command with the most recent file preselected.
-    void OpenAtStart();
+    // The Open command with path, or else the most recent file, preselected;
+    // a saved game given as path starts at once.
+    void OpenAtStart(const std::string& path = {});
+    // Files handed over by a later start: the window comes to the front and
+    // opens the first of them as OpenAtStart does, unless a command or
+    // dialog is running (then it only comes to the front).
+    void OpenHandedOver(const QStringList& files);
     // Places the quick help at the window's right edge and shows it when the
     // player asked for it at every start.
     void QuickHelpAtStart();

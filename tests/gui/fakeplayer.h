@@ -27,6 +27,7 @@ class TModalAnswers : public QObject {
         QString Name; // the dialog's object name; "QMessageBox" for a box
         QString Text; // a message box's text
         QMessageBox::Icon Icon = QMessageBox::NoIcon; // a message box's icon
+        Qt::TextFormat Format = Qt::AutoText;         // how a message box reads its text
     };
 
     explicit TModalAnswers(QMessageBox::StandardButton answer = QMessageBox::Ok) : Answer(answer)
@@ -51,7 +52,8 @@ class TModalAnswers : public QObject {
             return false;
         auto* box = qobject_cast<QMessageBox*>(dialog);
         Shown.push_back({box ? QStringLiteral("QMessageBox") : dialog->objectName(),
-                         box ? box->text() : QString(), box ? box->icon() : QMessageBox::NoIcon});
+                         box ? box->text() : QString(), box ? box->icon() : QMessageBox::NoIcon,
+                         box ? box->textFormat() : Qt::AutoText});
         // Show comes before exec() enters its loop: the answer is queued so
         // that the loop is running when it arrives.
         QMetaObject::invokeMethod(
