@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Stems of the per-process scratch files in the application data folder.
+const char* const TEMP_BMP_STEM = "~vjtemp";
+const char* const TEMP_EMF_STEM = "~temp";
+
 std::string WithSlash(std::string dir)
 {
     if (!dir.empty() && dir.back() != '/')
@@ -171,9 +175,10 @@ void SetupPaths(TGame& g, const std::string& exeDir)
     if (f.bFirstRun)
         CopyIfMissing(f.sExeDir + "autosaved" + f.sSolveExt, f.sAutoSave);
 
-    f.sTempBmp = f.sAppDataDir + "~vjtemp.bmp";
+    // Per process, so two games never decode into one file.
+    f.sTempBmp = ProcessScratchPath(f.sAppDataDir, TEMP_BMP_STEM, ".bmp");
     f.sTempSolve = f.sSolveDir + "velor.svt";
-    f.sTempEmf = f.sAppDataDir + "~temp.emf";
+    f.sTempEmf = ProcessScratchPath(f.sAppDataDir, TEMP_EMF_STEM, ".emf");
     f.sJigListTxt = f.sAppDataDir + "_jigsaws.txt";
     f.sHeaderTxt = f.sAppDataDir + "_header.txt";
     f.sThumbJpg = f.sAppDataDir + "_thumb.jpg";
@@ -200,4 +205,26 @@ void SetupPaths(TGame& g, const std::string& exeDir)
         for (const std::string& name : *games)
             CopyIfMissing(f.sJigDir2 + name, f.sSolveDir + name);
     }
+}
+
+int CleanScratchFiles(const FILE_NAMES& f)
+{
+    int removed = 0;
+    std::vector<std::string> folders = {f.sSolveDir, f.sUserJigDir, f.sAppDataDir, f.sDocsDir};
+    if (!f.sIniFile.empty())
+        folders.push_back(fs::path(f.sIniFile).parent_path().string() + "/");
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        if (folder.empty())
+            continue;
+        removed += RemoveStaleScratchFiles(folder, TEMP_BMP_STEM);
+        removed += RemoveStaleScratchFiles(folder, TEMP_EMF_STEM);
+    }
+    // The single scratch names of earlier versions.
+    std::error_code ec;
+    for (const std::string& old : {f.sAppDataDir + "~vjtemp.bmp", f.sAppDataDir + "~temp.emf"})
+        if (!f.sAppDataDir.empty() && fs::remove(old, ec))
+            ++removed;
+    return removed;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct TGame;
+struct FILE_NAMES;
 class ISaveFaults;
 
 // The installation data folder (holds jigsaws/, language/, thumb/, ...):
@@ -24,6 +25,12 @@ void SetupPaths(TGame& g, const std::string& exeDir = ExecutableDataDir());
 // src. The copy goes through TSaveFile, so an interrupted one never appears
 // under dst's name. Returns whether a copy was made. faults is for tests.
 bool CopyIfMissing(const std::string& src, const std::string& dst, ISaveFaults* faults = nullptr);
+
+// Removes the scratch files a game that no longer runs left in the
+// player's folders (a kill in the middle of a save or a jigsaw open): the
+// save-file's temporaries and the per-process scratch copies. Run at start,
+// before the first save. Returns how many were removed.
+int CleanScratchFiles(const FILE_NAMES& f);
 
 // The usable lines of a name list file: trimmed, empty lines skipped, and
 // lines that are not a plain file name (a path separator, "." or "..")

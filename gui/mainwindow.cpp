@@ -272,6 +272,7 @@ void TMainWindow::AfterShow()
     g_.bMainReady = true;
     std::error_code ec;
     std::filesystem::remove(g_.Files.sTempSolve, ec);
+    CleanScratchFiles(g_.Files);
     if (g_.bFullScreen) {
         g_.bFullScreen = false;
         FullScreenToggle(g_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,4 +337,84 @@ bool WriteAllAt(int fd, int64_t offset, const void* data, size_t n)
             offset += w;
     }
     return true;
+}
+
+namespace {
+
+bool AllDigits(const std::string& s, size_t from, size_t to)
+{
+    if (from >= to)
+        return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+long ParsePid(const std::string& s, size_t from, size_t to)
+{
+    if (!AllDigits(s, from, to) || to - from > 9)
+        return 0;
+    return std::stol(s.substr(from, to - from));
+}
+
+bool Running(long pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+std::string ProcessScratchPath(const std::string& folder, const std::string& stem,
+                               const std::string& ext)
+{
+    return folder + stem + "." + std::to_string(::getpid()) + ext;
+}
+
+long ScratchOwner(const std::string& name, const std::string& stem)
+{
+    // <target>.~<pid>-<n>-<8 hex>.part
+    const std::string part = ".part";
+    if (name.size() > part.size() + 9 &&
+        name.compare(name.size() - part.size(), part.size(), part) == 0) {
+        const size_t hexEnd = name.size() - part.size();
+        const size_t hexStart = hexEnd - 8;
+        bool hex = name[hexStart - 1] == '-';
+        for (size_t i = hexStart; hex && i < hexEnd; ++i)
+            hex = std::isxdigit(static_cast<unsigned char>(name[i])) != 0;
+        const size_t tilde = name.rfind(".~", hexStart);
+        if (hex && tilde != std::string::npos) {
+            const size_t dash = name.find('-', tilde + 2);
+            if (dash != std::string::npos && dash < hexStart - 1 &&
+                AllDigits(name, dash + 1, hexStart - 1))
+                return ParsePid(name, tilde + 2, dash);
+        }
+    }
+    // <stem>.<pid><ext>
+    if (!stem.empty() && name.size() > stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 &&
+        name[stem.size()] == '.') {
+        const size_t from = stem.size() + 1;
+        size_t to = from;
+        while (to < name.size() && name[to] >= '0' && name[to] <= '9')
+            ++to;
+        if (to < name.size() && name[to] == '.' && name.find('/', to) == std::string::npos)
+            return ParsePid(name, from, to);
+    }
+    return 0;
+}
+
+int RemoveStaleScratchFiles(const std::string& folder, const std::string& stem)
+{
+    std::error_code ec;
+    int removed = 0;
+    const long self = static_cast<long>(::getpid());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const long owner = ScratchOwner(it->path().filename().string(), stem);
+        if (owner <= 0 || (owner != self && Running(owner)))
+            continue;
+        std::error_code rm;
+        if (it->is_regular_file(rm) && fs::remove(it->path(), rm))
+            ++removed;
+    }
+    return removed;
 }

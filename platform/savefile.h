@@ -114,3 +114,19 @@ class TSaveFile {
 // failure, 0 on success.
 bool SaveFileAtomic(const std::string& target, const void* data, size_t n,
                     ISaveFaults* faults = nullptr, int* error = nullptr);
+
+// A scratch file name that belongs to this process: folder + stem + "." +
+// pid + ext, so two running games never share one.
+std::string ProcessScratchPath(const std::string& folder, const std::string& stem,
+                               const std::string& ext);
+
+// The process that made a scratch file of ours, from its name: a save-file
+// temporary ("<target>.~<pid>-<n>-<8 hex>.part") or a ProcessScratchPath
+// name with the given stem. 0 when the name is neither.
+long ScratchOwner(const std::string& fileName, const std::string& stem = {});
+
+// Removes the scratch files of ours in folder (see ScratchOwner) whose
+// process no longer runs, such as those a kill in the middle of a save
+// leaves. Files of this process count as left over too: call it before this
+// process writes any. Returns how many were removed.
+int RemoveStaleScratchFiles(const std::string& folder, const std::string& stem = {});
