@@ -7,6 +7,7 @@
 #include "app/game.h"
 #include "app/newgame.h"
 #include "base/busy.h"
+#include "base/errorkeys.h"
 #include "base/text.h"
 #include "files/savegame.h"
 #include "platform/bmpfile.h"
@@ -222,12 +223,12 @@ bool SaveSolvedImage(TGame& g)
         return false;
     TMyBmp image;
     if (!BuildSolvedImage(g, ShortDateToday(), image)) {
-        ShowMsg(g, "Not enough memory for the solved image.", MSG_OK | MSG_ICONERROR);
+        ShowMessage(g, ErrorMessage(MS_SolvedImageNoMemory));
         return false;
     }
-    std::string error;
+    TMessage error;
     if (!BmpWriteFile(path, image, &error)) {
-        ShowMsg(g, error.empty() ? "Cannot write " + path : error, MSG_OK | MSG_ICONERROR);
+        ShowMessage(g, error);
         return false;
     }
     return true;

@@ -33,8 +33,10 @@ bool LoadLanguage(TGame& g, const std::string& path)
 
 bool SaveGame(TGame& g, const std::string& path, bool autoSave, ISaveFaults* faults)
 {
+    const std::string caption =
+        LangText(g.Lang, LS_MAIN_FORM, autoSave ? "Prog_AutoSaveSolve" : "Prog_SaveSolve");
     TMessage failure;
-    if (SaveGame(static_cast<TGameRecord&>(g), path, autoSave, &failure, faults))
+    if (SaveGame(static_cast<TGameRecord&>(g), path, autoSave, caption, &failure, faults))
         return true;
     ShowMessage(g, failure);
     return false;
@@ -43,7 +45,8 @@ bool SaveGame(TGame& g, const std::string& path, bool autoSave, ISaveFaults* fau
 void AutoSaveTick(TGame& g, double nowDays)
 {
     TMessages messages;
-    AutoSaveTick(static_cast<TGameRecord&>(g), nowDays, &messages);
+    AutoSaveTick(static_cast<TGameRecord&>(g), nowDays,
+                 LangText(g.Lang, LS_MAIN_FORM, "Prog_AutoSaveSolve"), &messages);
     ShowMessages(g, messages);
 }
 

@@ -57,11 +57,11 @@ int32_t OnlyWindowOfPieces(const TGame& g)
     return w;
 }
 
-void FailOpen(TGame& g, const std::string& error)
+void FailOpen(TGame& g, const TMessage& error)
 {
     ProgressEnd(g);
-    if (!error.empty())
-        ShowMsg(g, error, MSG_OK | MSG_ICONERROR);
+    if (!error.Empty())
+        ShowMessage(g, error);
     g.bBusy = false;
     g.Files.bJigLoaded = false;
     EnableGameCommands(g, false);
@@ -223,14 +223,15 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
 
     TJigRead read;
     if (!ReadJigsaw(g, path, JIG_OPEN, read)) {
-        FailOpen(g,
-                 read.Error.empty() ? LangText(g.Lang, "Load/Save Form", "L_Comment") : read.Error);
+        FailOpen(g, read.Error.Empty()
+                        ? TMessage::Keyed("Load/Save Form", "L_Comment", {}, MSG_OK | MSG_ICONERROR)
+                        : read.Error);
         return false;
     }
     g.InfoText = read.Info;
     ProgressStep(g);
 
-    std::string error;
+    TMessage error;
     const bool decoded = DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error);
     std::filesystem::remove(g.Files.sTempBmp, ec);
     if (!decoded) {
@@ -279,10 +280,11 @@ bool StartGame(TGame& g, const std::string& path, const std::string& seedText)
             return false;
     } else if (saved) {
         TSaveRead read;
-        if (!ReadSavedGame(g, path, SAVE_OPEN, read)) {
+        if (!ReadSavedGame(g, path, SAVE_OPEN, read,
+                           LangText(g.Lang, LS_MAIN_FORM, "Prog_OpenJig"))) {
             // The reader changed nothing: the game on the field goes on as
             // it was, with its windows back.
-            ShowMsg(g, read.Error, MSG_OK | MSG_ICONERROR);
+            ShowMessage(g, read.Error);
             g.bBusy = false;
             for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w)
                 if (pocketShown[w - MW_POCKET0]) {

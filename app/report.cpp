@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/game.h"
+#include "base/errorkeys.h"
 #include "platform/savefile.h"
 #include "play/field.h"
 #include "play/join.h"
@@ -230,14 +231,12 @@ std::vector<std::string> ReportLines(TGame& g, const TMachineFacts& m)
     return out;
 }
 
-bool WriteReport(const std::string& path, const std::vector<std::string>& lines, std::string& error,
+bool WriteReport(const std::string& path, const std::vector<std::string>& lines, TMessage& error,
                  ISaveFaults* faults)
 {
-    error.clear();
-    if (path.empty()) {
-        error = "No report file name.";
-        return false;
-    }
+    error = TMessage{};
+    if (path.empty())
+        return Fail(&error, MS_NoReportName);
     TSaveFile file(path, faults);
     std::FILE* f = file.Open() ? file.Stream() : nullptr;
     if (f) {
@@ -247,9 +246,7 @@ bool WriteReport(const std::string& path, const std::vector<std::string>& lines,
             std::fputc('\n', f);
         }
     }
-    if (!f || !file.Commit()) {
-        error = "Can't write \"" + path + "\": " + std::strerror(file.Error());
-        return false;
-    }
+    if (!f || !file.Commit())
+        return Fail(&error, MS_CantWriteReport, path, std::strerror(file.Error()));
     return true;
 }

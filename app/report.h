@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "platform/sysinfo.h"
 
 struct TGame;
@@ -26,5 +27,5 @@ std::vector<std::string> ReportLines(TGame& g, const TMachineFacts& m);
 // Writes the lines (each ended by a line feed) through TSaveFile: an old
 // report stays whole until the new one is complete. False with a message in
 // error on failure. faults is for tests.
-bool WriteReport(const std::string& path, const std::vector<std::string>& lines, std::string& error,
+bool WriteReport(const std::string& path, const std::vector<std::string>& lines, TMessage& error,
                  ISaveFaults* faults = nullptr);

@@ -11,14 +11,20 @@
 #include "base/frontend.h"
 
 struct TMessage {
-    // Key of the text in the main form's section of the language file, its
-    // "%s" arguments in order. Empty for the few fixed texts that the
-    // language files have never carried; then text holds them.
+    // Key of the text in the language file's section (the main form's unless
+    // set), its "%s" arguments in order. Empty for the few fixed texts that
+    // the language files have never carried; then text holds them.
     std::string key;
     std::vector<std::string> args;
     std::string text;
     std::string section = "Main Form";  // the language file's section of key
     int flags = MSG_OK | MSG_ICONERROR; // TMsgFlags: buttons and icon
+    // Messages of their own that fill the "%s" after args, each worded
+    // first: what a picture reader found wrong inside a saved game's
+    // picture block, say.
+    std::vector<TMessage> details;
+
+    bool Empty() const { return key.empty() && text.empty(); }
 
     static TMessage Keyed(std::string k, std::vector<std::string> a, int f)
     {
@@ -45,3 +51,12 @@ struct TMessage {
 
 // Messages in the order they arose.
 using TMessages = std::vector<TMessage>;
+
+// The way out of a reader or writer that failed: the message goes to out
+// when the caller wants it, and the result is false.
+inline bool Fail(TMessage* out, TMessage m)
+{
+    if (out)
+        *out = std::move(m);
+    return false;
+}

@@ -14,6 +14,7 @@
 #include "app/game.h"
 #include "files/jigfile.h"
 #include "platform/picture.h"
+#include "tools/toolmessage.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +62,8 @@ bool Examine(benchmark::State& state, TBenchJig& j)
 {
     TJigRead r;
     if (j.path.empty() || !ReadJigsaw(j.g, j.path, JIG_EXAMINE, r)) {
-        state.SkipWithError(("examining failed: " + j.path + " " + r.Error).c_str());
+        state.SkipWithError(
+            ("examining failed: " + j.path + " " + ToolMessageText(r.Error)).c_str());
         return false;
     }
     return true;
@@ -86,7 +88,7 @@ void BM_JigOpen(benchmark::State& state)
     for (auto _ : state) {
         TJigRead r;
         if (!ReadJigsaw(j.g, j.path, JIG_OPEN, r)) {
-            state.SkipWithError(r.Error.c_str());
+            state.SkipWithError(ToolMessageText(r.Error).c_str());
             break;
         }
     }
@@ -101,10 +103,10 @@ void BM_JigOpenAndDecode(benchmark::State& state)
         return;
     for (auto _ : state) {
         TJigRead r;
-        std::string error;
+        TMessage error;
         if (!ReadJigsaw(j.g, j.path, JIG_OPEN, r) ||
             !DecodePictureFile(j.g.Files.sTempBmp, j.g.LoadBmp, &error)) {
-            state.SkipWithError((r.Error + error).c_str());
+            state.SkipWithError(ToolMessageText(r.Error.Empty() ? error : r.Error).c_str());
             break;
         }
         benchmark::DoNotOptimize(j.g.LoadBmp.bits);

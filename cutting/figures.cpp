@@ -86,11 +86,11 @@ TFigLoad LoadFigures(const TCutJob& job)
     if (path.empty() || !job.Figures)
         return FIG_NO_FILE;
     std::vector<uint8_t> data;
-    std::string error;
-    if (!ReadWholeFile(path, FIGURE_FILE_MAX, data, &error)) {
+    if (!ReadWholeFile(path, FIGURE_FILE_MAX, data, nullptr)) {
         Tell(job, TMessage::Keyed("MS_NoFigureFile", {path}, MSG_OK | MSG_ICONWARNING));
         return FIG_UNREADABLE;
     }
+    std::string error;
     const TFigLoad r = ReadFigureData(data.data(), data.size(), *job.Figures, &error);
     if (r != FIG_LOADED)
         Tell(job, TMessage::Fixed("Invalid DAT file!", MSG_OK | MSG_ICONWARNING));

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/errorkeys.h"
 #include "platform/bmpfile.h"
 #include "platform/png.h"
 
@@ -443,7 +444,7 @@ void SetShapeLists(TShapeState& st, int32_t style)
     }
 }
 
-bool LoadKnobProfiles(const std::string& resourceDir, TMyBmp& out, std::string* error)
+bool LoadKnobProfiles(const std::string& resourceDir, TMyBmp& out, TMessage* error)
 {
     BmpFree(out);
     std::string path = resourceDir;
@@ -456,12 +457,8 @@ bool LoadKnobProfiles(const std::string& resourceDir, TMyBmp& out, std::string* 
     TMyBmp img;
     if (!BmpLoadPng(img, data.data(), data.size(), error))
         return false;
-    if (img.width != PROFILE_IMAGE_W || img.height != PROFILE_IMAGE_H) {
-        if (error)
-            *error = path + ": the knob profile image must be " + std::to_string(PROFILE_IMAGE_W) +
-                     " x " + std::to_string(PROFILE_IMAGE_H) + " pixels";
-        return false;
-    }
+    if (img.width != PROFILE_IMAGE_W || img.height != PROFILE_IMAGE_H)
+        return Fail(error, MS_KnobProfileSize, path, PROFILE_IMAGE_W, PROFILE_IMAGE_H);
     out = std::move(img);
     return true;
 }

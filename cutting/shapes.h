@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/message.h"
 #include "base/mybmp.h"
 #include "cutting/cutjob.h"
 struct JIG_P;
@@ -115,7 +116,7 @@ void SetShapeLists(TShapeState& st, int32_t style);
 
 // Reads <resourceDir>/knob-profiles.png. False (out emptied, error set when
 // given) when the file is missing, undecodable or not 1015 x 132.
-bool LoadKnobProfiles(const std::string& resourceDir, TMyBmp& out, std::string* error = nullptr);
+bool LoadKnobProfiles(const std::string& resourceDir, TMyBmp& out, TMessage* error = nullptr);
 
 // Reads the colours and the knob heights kh[0..28] from st.profiles. Leaves
 // profilesReady false (and kh zero) when the image is missing or has the

@@ -41,4 +41,7 @@ struct TGameRecord : TPlayGame {
     bool bQuickHelp = true;
     LAST_FILE LastFiles[4];
     int32_t LastFileNum = 0;
+    // LoadSettings refused the settings file (files/settings.h): the game
+    // runs on defaults and SaveSettings leaves the file as it found it.
+    bool bSettingsRefused = false;
 };

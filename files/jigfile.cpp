@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/bytes.h"
+#include "base/errorkeys.h"
 #include "base/text.h"
 #include "files/gamerecord.h"
 #include "platform/bmpfile.h"
@@ -18,13 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 bool ReadExact(std::FILE* f, void* out, size_t n)
 {
@@ -39,22 +33,21 @@ bool SeekTo(std::FILE* f, int64_t ofs)
 // Reads a block's length at f's position and checks it against the rest of
 // the file and the caller's limit; leaves f at the block's first byte.
 bool ReadBlockLength(std::FILE* f, int64_t fileSize, int64_t maxLength, TBlockInfo& b,
-                     std::string* error)
+                     TMessage* error)
 {
     const int64_t pos = ftello(f);
     if (pos < 0)
-        return Fail(error, "The file cannot be read");
+        return Fail(error, MS_FileUnreadable);
     uint8_t raw[4];
     if (pos > fileSize - 4 || !ReadExact(f, raw, sizeof raw))
-        return Fail(error, "The file ends inside a block length");
+        return Fail(error, MS_BlockLengthCut);
     const int32_t len = GetLEI32(raw);
     if (len < 0)
-        return Fail(error, "A block has a negative length");
+        return Fail(error, MS_BlockNegative);
     if (len > fileSize - pos - 4)
-        return Fail(error, "A block reaches past the end of the file");
+        return Fail(error, MS_BlockPastEnd);
     if (len > maxLength)
-        return Fail(error,
-                    "A block is larger than the game accepts (" + std::to_string(len) + " bytes)");
+        return Fail(error, MS_BlockTooLarge, len);
     b.Length = len;
     b.NextOfs = pos + 4 + len;
     return true;
@@ -66,12 +59,12 @@ struct THeader {
     int32_t Code = 0;
 };
 
-bool ReadHeader(std::FILE* f, int64_t fileSize, THeader& h, std::string* error)
+bool ReadHeader(std::FILE* f, int64_t fileSize, THeader& h, TMessage* error)
 {
     uint8_t raw[JIG_HEADER_SIZE];
     if (fileSize < JIG_HEADER_SIZE || !SeekTo(f, 0) || !ReadExact(f, raw, sizeof raw) ||
         std::memcmp(raw, JIG_MAGIC, sizeof JIG_MAGIC) != 0)
-        return Fail(error, "Not a jigsaw file");
+        return Fail(error, MS_NotJigsaw);
     TByteReader r(raw, sizeof raw);
     r.Skip(sizeof JIG_MAGIC);
     h.Width = r.I32();
@@ -79,12 +72,11 @@ bool ReadHeader(std::FILE* f, int64_t fileSize, THeader& h, std::string* error)
     const uint8_t n = r.U8();
     // A longer count would point past the ten bytes of the string.
     if (n > JIG_CODE_MAX)
-        return Fail(error, "The jigsaw file's code is damaged");
+        return Fail(error, MS_JigCodeDamaged);
     h.Code = raw[17 + n];
     if (h.Width <= 0 || h.Height <= 0 || h.Width > JIG_MAX_SIDE || h.Height > JIG_MAX_SIDE ||
         int64_t{h.Width} * h.Height > PICTURE_MAX_PIXELS)
-        return Fail(error, "The jigsaw's picture size is invalid: " + std::to_string(h.Width) +
-                               " x " + std::to_string(h.Height));
+        return Fail(error, MS_JigSizeInvalid, h.Width, h.Height);
     return true;
 }
 
@@ -104,14 +96,14 @@ bool DecodeThumb(const std::vector<uint8_t>& data, TJigRead& out)
             return false;
         break;
     default:
-        return Fail(&out.Error, "The thumbnail is not a JPEG or BMP picture");
+        return Fail(&out.Error, MS_ThumbNotPicture);
     }
     if (decoded.bytesPerPixel == 3) {
         out.Thumb = std::move(decoded);
         return true;
     }
     if (!BmpCopyFromBitmap(out.Thumb, decoded))
-        return Fail(&out.Error, "Not enough memory for the thumbnail");
+        return Fail(&out.Error, MS_ThumbNoMemory);
     return true;
 }
 
@@ -183,11 +175,11 @@ bool BmpFileSize(std::FILE* f, int32_t& w, int32_t& h)
 
 // The unpacked picture must be what DecodePicture reads and of the size the
 // header promised: the game cuts ImageW x ImageH pixels out of it.
-bool CheckPicture(const std::string& path, const THeader& header, std::string* error)
+bool CheckPicture(const std::string& path, const THeader& header, TMessage* error)
 {
     TFilePtr f;
     int64_t size = 0;
-    if (!OpenForRead(path, f, size, error, "jigsaw"))
+    if (!OpenForRead(path, f, size, error, MS_JigsawFileTooLarge))
         return false;
     uint8_t head[12] = {};
     const size_t got = std::fread(head, 1, sizeof head, f.get());
@@ -197,20 +189,17 @@ bool CheckPicture(const std::string& path, const THeader& header, std::string* e
     bool known = false;
     if (kind == PIC_JPEG) {
         if (!IsJfifMemory(head, got))
-            return Fail(error, "The jigsaw's picture is a JPEG file without a JFIF 1.01 header");
+            return Fail(error, MS_JigPictureNotJfif);
         known = JpegFileSize(f.get(), size, w, h);
     } else if (kind == PIC_BMP) {
         known = BmpFileSize(f.get(), w, h);
     } else {
-        return Fail(error, "The jigsaw's picture is not a JPEG or BMP picture");
+        return Fail(error, MS_JigPictureKind);
     }
     if (!known)
-        return Fail(error, "The jigsaw's picture is damaged");
+        return Fail(error, MS_JigPictureDamaged);
     if (w != header.Width || h != header.Height)
-        return Fail(error, "The jigsaw's picture is " + std::to_string(w) + " x " +
-                               std::to_string(h) + ", its header says " +
-                               std::to_string(header.Width) + " x " +
-                               std::to_string(header.Height));
+        return Fail(error, MS_JigPictureSize, w, h, header.Width, header.Height);
     return true;
 }
 
@@ -222,14 +211,14 @@ bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TJigRead& out)
         return false;
     // The file may have changed since the open dialog examined it.
     if (header.Width != p.ImageW || header.Height != p.ImageH)
-        return Fail(&out.Error, "The jigsaw file changed since it was examined");
+        return Fail(&out.Error, MS_JigChanged);
     // SideOfs holds one offset per side; the chosen side must be one of them.
     constexpr int32_t maxSides = sizeof(JIG_P::SideOfs) / sizeof(JIG_P::SideOfs[0]);
     if (p.SideNum < 1 || p.SideNum > maxSides || p.SideInd < 0 || p.SideInd >= p.SideNum)
-        return Fail(&out.Error, "The jigsaw has no side " + std::to_string(p.SideInd));
+        return Fail(&out.Error, MS_JigNoSide, p.SideInd);
     const int64_t start = p.SideOfs[p.SideNum - 1];
     if (start < JIG_HEADER_SIZE + 4 || start > size || !SeekTo(f, start))
-        return Fail(&out.Error, "The jigsaw file changed since it was examined");
+        return Fail(&out.Error, MS_JigChanged);
 
     TBlockInfo b;
     for (int32_t i = 0; i < p.SideNum; i++) {
@@ -247,7 +236,7 @@ bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TJigRead& out)
     }
     const std::string& target = g.Files.sTempBmp;
     if (target.empty())
-        return Fail(&out.Error, "No scratch file for the picture");
+        return Fail(&out.Error, MS_NoScratchFile);
     for (int32_t j = 0; j < p.SideInd; j++) {
         if (!SkipBlock(f, size, &b, &out.Error))
             return false;
@@ -266,22 +255,22 @@ bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TJigRead& out)
 
 } // namespace
 
-bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error,
-                 const char* kind)
+bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, TMessage* error,
+                 TErrorKey<1> tooLarge)
 {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        return Fail(error, "The file does not exist: " + path);
+        return Fail(error, MS_NoSuchFile, path);
     f.reset(std::fopen(path.c_str(), "rb"));
     if (!f)
-        return Fail(error, "The file cannot be opened: " + path);
+        return Fail(error, MS_FileNotOpened, path);
     if (fseeko(f.get(), 0, SEEK_END) != 0)
-        return Fail(error, "The file cannot be read: " + path);
+        return Fail(error, MS_FileNotRead, path);
     size = ftello(f.get());
     if (size < 0 || fseeko(f.get(), 0, SEEK_SET) != 0)
-        return Fail(error, "The file cannot be read: " + path);
+        return Fail(error, MS_FileNotRead, path);
     if (size > JIG_MAX_FILE_SIZE)
-        return Fail(error, std::string("The file is too large for a ") + kind + ": " + path);
+        return Fail(error, tooLarge, path);
     return true;
 }
 
@@ -300,29 +289,29 @@ uint8_t ScrambleBytes(uint8_t* data, size_t n, uint8_t key, bool rotate)
 }
 
 bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, const std::string& target,
-               int64_t maxLength, TBlockInfo* info, std::string* error)
+               int64_t maxLength, TBlockInfo* info, TMessage* error)
 {
     TBlockInfo b;
     if (!ReadBlockLength(f, fileSize, maxLength, b, error))
         return false;
     TFilePtr out(std::fopen(target.c_str(), "wb"));
     if (!out)
-        return Fail(error, "The scratch file cannot be written: " + target);
+        return Fail(error, MS_ScratchUnwritable, target);
     std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(b.Length, BLOCK_CHUNK)));
     bool ok = true;
     for (int64_t left = b.Length; left > 0 && ok;) {
         const auto n = static_cast<size_t>(std::min<int64_t>(left, BLOCK_CHUNK));
         if (!ReadExact(f, chunk.data(), n)) {
-            ok = Fail(error, "The file ends inside a block");
+            ok = Fail(error, MS_BlockCut);
             break;
         }
         key = ScrambleBytes(chunk.data(), n, key, rotate);
         if (std::fwrite(chunk.data(), 1, n, out.get()) != n)
-            ok = Fail(error, "The scratch file cannot be written: " + target);
+            ok = Fail(error, MS_ScratchUnwritable, target);
         left -= static_cast<int64_t>(n);
     }
     if (std::fclose(out.release()) != 0 && ok)
-        ok = Fail(error, "The scratch file cannot be written: " + target);
+        ok = Fail(error, MS_ScratchUnwritable, target);
     if (!ok) {
         std::error_code ec;
         fs::remove(target, ec);
@@ -334,7 +323,7 @@ bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, const s
 }
 
 bool ReadBlockMemory(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, size_t maxLength,
-                     std::vector<uint8_t>& out, TBlockInfo* info, std::string* error)
+                     std::vector<uint8_t>& out, TBlockInfo* info, TMessage* error)
 {
     TBlockInfo b;
     const int64_t limit = static_cast<int64_t>(std::min<size_t>(maxLength, INT32_MAX));
@@ -342,7 +331,7 @@ bool ReadBlockMemory(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, s
         return false;
     std::vector<uint8_t> data(static_cast<size_t>(b.Length));
     if (!ReadExact(f, data.data(), data.size()))
-        return Fail(error, "The file ends inside a block");
+        return Fail(error, MS_BlockCut);
     ScrambleBytes(data.data(), data.size(), key, rotate);
     out = std::move(data);
     if (info)
@@ -350,39 +339,38 @@ bool ReadBlockMemory(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, s
     return true;
 }
 
-bool SkipBlock(std::FILE* f, int64_t fileSize, TBlockInfo* info, std::string* error)
+bool SkipBlock(std::FILE* f, int64_t fileSize, TBlockInfo* info, TMessage* error)
 {
     TBlockInfo b;
     if (!ReadBlockLength(f, fileSize, INT32_MAX, b, error))
         return false;
     if (!SeekTo(f, b.NextOfs))
-        return Fail(error, "The file cannot be read");
+        return Fail(error, MS_FileUnreadable);
     if (info)
         *info = b;
     return true;
 }
 
-bool WriteBlock(std::FILE* f, uint8_t key, bool rotate, const std::string& source,
-                std::string* error)
+bool WriteBlock(std::FILE* f, uint8_t key, bool rotate, const std::string& source, TMessage* error)
 {
     TFilePtr in;
     int64_t size = 0;
-    if (!OpenForRead(source, in, size, error, "jigsaw"))
+    if (!OpenForRead(source, in, size, error, MS_JigsawFileTooLarge))
         return false;
     uint8_t raw[4];
     PutLE32(raw, static_cast<uint32_t>(size)); // OpenForRead keeps it within INT32_MAX
     if (std::fwrite(raw, 1, sizeof raw, f) != sizeof raw)
-        return Fail(error, "The file cannot be written");
+        return Fail(error, MS_FileUnwritable);
     std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(size, BLOCK_CHUNK)));
     for (int64_t left = size; left > 0;) {
         const auto n = static_cast<size_t>(std::min<int64_t>(left, BLOCK_CHUNK));
         // The length is written already: a file that shrinks meanwhile
         // would leave a block that lies about its size.
         if (!ReadExact(in.get(), chunk.data(), n))
-            return Fail(error, "The file changed while it was written: " + source);
+            return Fail(error, MS_FileChangedWriting, source);
         key = ScrambleBytes(chunk.data(), n, key, rotate);
         if (std::fwrite(chunk.data(), 1, n, f) != n)
-            return Fail(error, "The file cannot be written");
+            return Fail(error, MS_FileUnwritable);
         left -= static_cast<int64_t>(n);
     }
     return true;
@@ -403,13 +391,13 @@ bool AppendBlock(std::vector<uint8_t>& out, uint8_t key, bool rotate, const uint
 
 bool ReadJigsaw(TGameRecord& g, const std::string& path, TJigReadMode mode, TJigRead& out)
 {
-    out.Error.clear();
+    out.Error = TMessage{};
     out.ThumbDecodeFailed = false;
     if (!HasExtension(path, g.Files.sJigExt))
-        return Fail(&out.Error, "Not a jigsaw file name: " + path);
+        return Fail(&out.Error, MS_NotJigsawName, path);
     TFilePtr f;
     int64_t size = 0;
-    if (!OpenForRead(path, f, size, &out.Error, "jigsaw"))
+    if (!OpenForRead(path, f, size, &out.Error, MS_JigsawFileTooLarge))
         return false;
     if (mode == JIG_OPEN)
         return ReadForPlay(g, f.get(), size, out);
@@ -438,14 +426,14 @@ bool ReadJigsaw(TGameRecord& g, const std::string& path, TJigReadMode mode, TJig
     return true;
 }
 
-bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* error)
+bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, TMessage* error)
 {
     if (c.Code.size() > static_cast<size_t>(JIG_CODE_MAX))
-        return Fail(error, "The code may have at most 9 characters");
+        return Fail(error, MS_CodeTooLong, JIG_CODE_MAX);
     const uint64_t total =
         JIG_HEADER_SIZE + 12 + uint64_t{c.Thumb.size()} + c.Info.size() + c.Picture.size();
     if (total > static_cast<uint64_t>(JIG_MAX_FILE_SIZE))
-        return Fail(error, "The jigsaw file would be larger than 2 GB");
+        return Fail(error, MS_JigsawWouldBeTooLarge);
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(total));
     TByteWriter head(bytes);
@@ -462,11 +450,11 @@ bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* e
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, TMessage* error,
                      ISaveFaults* faults)
 {
     int err = 0;
     if (!SaveFileAtomic(path, bytes.data(), bytes.size(), faults, &err))
-        return Fail(error, "Cannot write " + path + ": " + std::strerror(err));
+        return Fail(error, MS_CantWriteFile, path, std::strerror(err));
     return true;
 }

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errorkeys.h"
 #include "base/mybmp.h"
 #include "base/types.h"
 
@@ -66,10 +67,11 @@ struct TFileCloser {
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 // Opens path for reading and finds its size; refuses anything but a regular
-// file and files too large for the game's 32-bit offsets. kind names the
-// file in that message ("jigsaw", "saved game").
-bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, std::string* error,
-                 const char* kind);
+// file and files too large for the game's 32-bit offsets, the latter with
+// tooLarge, which names what the file was to be (MS_JigsawFileTooLarge,
+// MS_SavedGameFileTooLarge).
+bool OpenForRead(const std::string& path, TFilePtr& f, int64_t& size, TMessage* error,
+                 TErrorKey<1> tooLarge);
 // A thumbnail is drawn into a box of 240 x 180; these bounds only keep a
 // hostile one from taking much memory.
 inline constexpr size_t JIG_MAX_THUMB_BYTES = size_t{16} << 20;
@@ -97,16 +99,15 @@ struct TBlockInfo {
 // length or one above maxLength is refused before anything is written.
 // Leaves f just after the block on success.
 bool ReadBlock(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, const std::string& target,
-               int64_t maxLength, TBlockInfo* info, std::string* error);
+               int64_t maxLength, TBlockInfo* info, TMessage* error);
 // The same into memory, for small blocks (thumbnails, texts).
 bool ReadBlockMemory(std::FILE* f, int64_t fileSize, uint8_t key, bool rotate, size_t maxLength,
-                     std::vector<uint8_t>& out, TBlockInfo* info, std::string* error);
+                     std::vector<uint8_t>& out, TBlockInfo* info, TMessage* error);
 // Checks the block's length and moves f past it without reading it.
-bool SkipBlock(std::FILE* f, int64_t fileSize, TBlockInfo* info, std::string* error);
+bool SkipBlock(std::FILE* f, int64_t fileSize, TBlockInfo* info, TMessage* error);
 
 // Writes the whole file source as one block at f's position.
-bool WriteBlock(std::FILE* f, uint8_t key, bool rotate, const std::string& source,
-                std::string* error);
+bool WriteBlock(std::FILE* f, uint8_t key, bool rotate, const std::string& source, TMessage* error);
 // Appends data as one block; false when it is too long for an i32 length.
 bool AppendBlock(std::vector<uint8_t>& out, uint8_t key, bool rotate, const uint8_t* data,
                  size_t size);
@@ -120,7 +121,7 @@ enum TJigReadMode : int32_t {
 struct TJigRead {
     TMyBmp Thumb;     // examine and thumbnail only: 24-bit
     std::string Info; // open: the info text of the chosen side, UTF-8
-    std::string Error;
+    TMessage Error;   // why the file was refused
     // The thumbnail is a JPEG the decoder refused: the open dialog shows the
     // decoder's message (Error) in an error box as well.
     bool ThumbDecodeFailed = false;
@@ -153,8 +154,8 @@ struct TJigContent {
 
 // The bytes of a one-sided jigsaw file. False when the code is too long or
 // the file would be larger than JIG_MAX_FILE_SIZE.
-bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, std::string* error);
+bool BuildJigsaw(const TJigContent& c, std::vector<uint8_t>& out, TMessage* error);
 // Saves the bytes through TSaveFile, so a failed write leaves an old file
 // intact. faults is for tests.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, TMessage* error,
                      ISaveFaults* faults = nullptr);

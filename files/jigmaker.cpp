@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/errorkeys.h"
 #include "files/jigfile.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
@@ -11,18 +12,6 @@
 #include "platform/png.h"
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
-std::string SizeText(int64_t w, int64_t h)
-{
-    return std::to_string(w) + " x " + std::to_string(h);
-}
 
 // Which source pixels one target pixel covers along one axis, and how much
 // of each (the weights of a span sum to 1).
@@ -79,7 +68,7 @@ void ShrinkRow(const uint8_t* src, int32_t bpp, const std::vector<TSpan>& spans,
 
 } // namespace
 
-bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, std::string* error)
+bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error)
 {
     TMyBmp decoded;
     bool ok = false;
@@ -90,7 +79,7 @@ bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, std::string
     else if (SniffPictureMemory(data, size) == PIC_BMP)
         ok = BmpReadMemory(data, size, decoded, error);
     else
-        return Fail(error, "not a JPEG, PNG or BMP picture");
+        return Fail(error, MS_NotAPicture);
     if (!ok)
         return false;
     if (decoded.bytesPerPixel == 3) {
@@ -99,8 +88,7 @@ bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, std::string
     }
     TMyBmp opaque;
     if (!BmpCreate24(opaque, decoded.width, decoded.height))
-        return Fail(error, "not enough memory for a " + SizeText(decoded.width, decoded.height) +
-                               " picture");
+        return Fail(error, MS_PictureNoMemory, decoded.width, decoded.height);
     for (int32_t y = 0; y < decoded.height; y++) {
         const uint8_t* s = BmpRowPtr(decoded, y);
         uint8_t* d = BmpRowPtr(opaque, y);
@@ -179,29 +167,25 @@ void ShrinkInto(TMyBmp& d, const TMyBmp& s)
     }
 }
 
-bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, std::string* error)
+bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, TMessage* error)
 {
     if (picture.width <= 0 || picture.height <= 0 || picture.bytesPerPixel < 3)
-        return Fail(error, "there is no picture");
+        return Fail(error, MS_NoPicture);
     if (o.Code.size() > static_cast<size_t>(JIG_CODE_MAX))
-        return Fail(error, "the code may have at most 9 characters");
+        return Fail(error, MS_CodeTooLong, JIG_CODE_MAX);
     int32_t w = 0;
     int32_t h = 0;
     ScaleToMaxSide(picture.width, picture.height, o.MaxSide, w, h);
     if (w < JIG_MIN_SIDE || h < JIG_MIN_SIDE)
-        return Fail(error, "the picture is too small: " + SizeText(w, h) +
-                               "; the game needs at least " + SizeText(JIG_MIN_SIDE, JIG_MIN_SIDE) +
-                               " pixels");
+        return Fail(error, MS_PictureTooSmall, w, h, JIG_MIN_SIDE, JIG_MIN_SIDE);
     if (w > JIG_MAX_SIDE || h > JIG_MAX_SIDE || int64_t{w} * h > PICTURE_MAX_PIXELS)
-        return Fail(error, "the picture is too large: " + SizeText(w, h) + "; the game plays " +
-                               "sides up to " + std::to_string(JIG_MAX_SIDE) + " and up to " +
-                               std::to_string(PICTURE_MAX_PIXELS) + " pixels (try --max-side)");
+        return Fail(error, MS_PictureTooLarge, w, h, JIG_MAX_SIDE, PICTURE_MAX_PIXELS);
 
     TMyBmp scaled;
     const TMyBmp* stored = &picture;
     if (w != picture.width || h != picture.height || picture.bytesPerPixel != 3) {
         if (!BmpCreate24(scaled, w, h))
-            return Fail(error, "not enough memory for a " + SizeText(w, h) + " picture");
+            return Fail(error, MS_PictureNoMemory, w, h);
         ShrinkInto(scaled, picture);
         stored = &scaled;
     }
@@ -212,17 +196,17 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
     c.Code = o.Code;
     if (o.StoreBmp) {
         if (!BmpWriteMemory(*stored, c.Picture))
-            return Fail(error, "the picture cannot be stored as BMP");
+            return Fail(error, MS_PictureNotBmp);
         if (c.Picture.size() > BMP_MAX_FILE_SIZE)
-            return Fail(error, "the picture is too large to store as BMP (leave out --bmp)");
+            return Fail(error, MS_PictureTooLargeForBmp);
     } else {
         if (!JpegEncodeMemory(*stored, o.Quality, c.Picture, error))
             return false;
         // The game decodes only pictures that start with this exact header.
         if (!IsJfifMemory(c.Picture.data(), c.Picture.size()))
-            return Fail(error, "the JPEG encoder wrote no JFIF 1.01 header");
+            return Fail(error, MS_EncoderNoJfif);
         if (c.Picture.size() > BMP_MAX_FILE_SIZE)
-            return Fail(error, "the encoded picture is too large");
+            return Fail(error, MS_EncodedTooLarge);
     }
 
     int32_t tw = 0;
@@ -230,7 +214,7 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
     JigThumbSize(w, h, tw, th);
     TMyBmp thumb;
     if (!BmpCreate24(thumb, tw, th))
-        return Fail(error, "not enough memory for the thumbnail");
+        return Fail(error, MS_ThumbNoMemory);
     ShrinkInto(thumb, *stored);
     if (!JpegEncodeMemory(thumb, o.Quality, c.Thumb, error))
         return false;
@@ -252,7 +236,7 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
 }
 
 bool MakeJigsawFromFile(const std::string& picturePath, const TJigMakeOptions& o, TJigMade& out,
-                        std::string* error)
+                        TMessage* error)
 {
     TMyBmp picture;
     {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "base/mybmp.h"
 
 // With the 20-pixel frame of a bordered jigsaw, a side of 60 pixels still
@@ -36,7 +37,7 @@ struct TJigMade {
 
 // A JPEG, PNG or BMP file's bytes as a 24-bit bitmap; transparent pixels
 // are laid over white.
-bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, std::string* error);
+bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error);
 
 // w x h fitted into 180 x 135 with its proportions (sides rounded down, at
 // least 1); a picture that fits already keeps its size.
@@ -52,8 +53,8 @@ void ShrinkInto(TMyBmp& d, const TMyBmp& s);
 
 // A jigsaw file from a picture. Refuses, with a message, a picture smaller
 // than JIG_MIN_SIDE or larger than the game plays (after MaxSide scaling).
-bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, std::string* error);
+bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, TMessage* error);
 // The same from a picture file; an empty Info becomes the file's name
 // without folder and extension.
 bool MakeJigsawFromFile(const std::string& picturePath, const TJigMakeOptions& o, TJigMade& out,
-                        std::string* error);
+                        TMessage* error);

@@ -13,6 +13,7 @@
 
 #include "base/busy.h"
 #include "base/bytes.h"
+#include "base/errorkeys.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/looks.h"
@@ -36,13 +37,6 @@ static_assert(sizeof(TILE_P) == SAVE_TILE_SIZE && sizeof(JIG_P) == SAVE_JIG_SIZE
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // ------------------------------------------------------------ records
 
@@ -276,11 +270,6 @@ bool InCoordRange(int64_t v)
 
 // ------------------------------------------------------------ disk steps
 
-std::string SystemError(const std::string& what, const std::string& path, int err)
-{
-    return what + " " + path + ": " + std::strerror(err);
-}
-
 struct TFd {
     int fd = -1;
     TFd() = default;
@@ -329,30 +318,30 @@ bool SyncStep(ISaveFaults* faults, int fd)
 }
 
 // Copies src over dst through a save file, so dst is never half written.
-bool CopyFileAtomic(const std::string& src, const std::string& dst, std::string* error,
+bool CopyFileAtomic(const std::string& src, const std::string& dst, TMessage* error,
                     ISaveFaults* faults)
 {
     TFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
-        return Fail(error, SystemError("Cannot read", src, errno));
+        return Fail(error, MS_CantReadFile, src, std::strerror(errno));
     TSaveFile out(dst, faults);
     if (!out.Open())
-        return Fail(error, SystemError("Cannot write", dst, out.Error()));
+        return Fail(error, MS_CantWriteFile, dst, std::strerror(out.Error()));
     std::vector<uint8_t> buf(BLOCK_CHUNK * 20);
     for (;;) {
         const ssize_t r = ::read(in.fd, buf.data(), buf.size());
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return Fail(error, SystemError("Cannot read", src, errno));
+            return Fail(error, MS_CantReadFile, src, std::strerror(errno));
         }
         if (r == 0)
             break;
         if (!out.Write(buf.data(), static_cast<size_t>(r)))
-            return Fail(error, SystemError("Cannot write", dst, out.Error()));
+            return Fail(error, MS_CantWriteFile, dst, std::strerror(out.Error()));
     }
     if (!out.Commit())
-        return Fail(error, SystemError("Cannot write", dst, out.Error()));
+        return Fail(error, MS_CantWriteFile, dst, std::strerror(out.Error()));
     return true;
 }
 
@@ -373,63 +362,60 @@ struct THead {
 };
 
 // Everything the game relies on in a stored JIG_P.
-bool CheckJig(const JIG_P& p, std::string* error)
+bool CheckJig(const JIG_P& p, TMessage* error)
 {
-    auto bad = [error](const std::string& what) {
-        return Fail(error, "The saved game is damaged: " + what);
-    };
     if (p.ImageW <= 0 || p.ImageH <= 0 || p.ImageW > JIG_MAX_SIDE || p.ImageH > JIG_MAX_SIDE ||
         int64_t{p.ImageW} * p.ImageH > PICTURE_MAX_PIXELS)
-        return bad("picture size " + std::to_string(p.ImageW) + " x " + std::to_string(p.ImageH));
+        return Fail(error, MS_SavePictureSize, p.ImageW, p.ImageH);
     if (p.Rotate > 1 || p.BorderStyle > 1 || p.FitToScreen > 1 || p.SpreadOut > 1 ||
         p.ShapeStyle > 6 || p.Level < 0 || p.Level >= LEVEL_COUNT)
-        return bad("the jigsaw's choices");
+        return Fail(error, MS_SaveChoices);
     if (p.TilePX <= 0 || p.TilePY <= 0 || p.TileNum <= 0 || p.TileNum > MAX_PIECES_PER_GAME ||
         int64_t{p.TilePX} * p.TilePY != p.TileNum)
-        return bad("the piece grid");
+        return Fail(error, MS_SaveGrid);
     if (p.TotalTileNum != p.TileNum + (p.BorderStyle == 1 ? 1 : 0))
-        return bad("the piece count " + std::to_string(p.TotalTileNum));
+        return Fail(error, MS_SavePieceCount, p.TotalTileNum);
     if (p.TileS <= 0 || p.MaskS <= 0 || p.MarginS < 0 || p.StuckS < 0 || p.TileS > JIG_MAX_SIDE ||
         p.MaskS > JIG_MAX_SIDE || p.MarginS > p.TileS || p.StuckS > JIG_MAX_SIDE)
-        return bad("the piece sizes");
+        return Fail(error, MS_SavePieceSizes);
     if (p.JigsL < 0 || p.JigsT < 0 || p.JigsL > p.JigsR || p.JigsT > p.JigsB ||
         p.JigsR >= p.ImageW || p.JigsB >= p.ImageH)
-        return bad("the jigsaw area");
+        return Fail(error, MS_SaveArea);
     return true;
 }
 
-bool ReadHead(std::FILE* f, int64_t size, THead& h, std::string* error)
+bool ReadHead(std::FILE* f, int64_t size, THead& h, TMessage* error)
 {
     uint8_t raw[SAVE_HEADER_SIZE];
     if (size < SAVE_HEADER_SIZE || !ReadExact(f, raw, sizeof raw) || !IsSaveMagic(raw))
-        return Fail(error, "Not a saved game");
+        return Fail(error, MS_NotSavedGame);
     TByteReader fields(raw, sizeof raw);
     fields.Skip(sizeof SAVE_MAGIC);
     h.seed = fields.I32();
     h.stateOfs = fields.I32();
     h.nameLen = fields.I32();
     if (h.nameLen < 1 || h.nameLen > SAVE_NAME_MAX)
-        return Fail(error, "The saved game is damaged: name length " + std::to_string(h.nameLen));
+        return Fail(error, MS_SaveNameLength, h.nameLen);
     h.thumbOfs = SAVE_HEADER_SIZE + int64_t{h.nameLen} + SAVE_JIG_SIZE;
     if (h.thumbOfs > size)
-        return Fail(error, "The saved game is cut short");
+        return Fail(error, MS_SaveCutShort);
     uint8_t rest[SAVE_NAME_MAX + SAVE_JIG_SIZE];
     if (!ReadExact(f, rest, static_cast<size_t>(h.nameLen) + SAVE_JIG_SIZE))
-        return Fail(error, "The saved game is cut short");
+        return Fail(error, MS_SaveCutShort);
     if (rest[h.nameLen - 1] != 0)
-        return Fail(error, "The saved game is damaged: the name has no end");
+        return Fail(error, MS_SaveNameNoEnd);
     h.name.assign(reinterpret_cast<const char*>(rest), std::strlen(reinterpret_cast<char*>(rest)));
     for (const char c : h.name)
         if (static_cast<uint8_t>(c) < 0x20 || c == '/')
-            return Fail(error, "The saved game is damaged: the name");
+            return Fail(error, MS_SaveName);
     h.jig = GetJig(rest + h.nameLen);
     if (!CheckJig(h.jig, error))
         return false;
     if (h.seed != h.jig.GameSeed)
-        return Fail(error, "The saved game is damaged: two different seeds");
+        return Fail(error, MS_SaveSeeds);
     const int64_t state = SaveStateSize(h.jig.TotalTileNum) - SAVE_TRAILER_SIZE;
     if (h.stateOfs < h.thumbOfs || h.stateOfs > size - state)
-        return Fail(error, "The saved game is damaged: the state lies outside the file");
+        return Fail(error, MS_SaveStateOutside);
     return true;
 }
 
@@ -439,31 +425,42 @@ std::string ShownName(const std::string& stored)
     return IsValidUtf8(stored) ? stored : DecodeTextFile(stored);
 }
 
-bool DecodeBmp(const std::vector<uint8_t>& bytes, TMyBmp& out, const char* what, std::string* error)
+// The messages of a BMP block that cannot be had: damaged (the codec's
+// reason follows) or too large for the memory.
+struct TBmpPart {
+    TErrorKey<1> damaged;
+    TErrorKey<0> noMemory;
+};
+constexpr TBmpPart THUMB_PART{MS_SaveThumbDamaged, MS_SaveThumbNoMemory};
+constexpr TBmpPart PICTURE_PART{MS_SavePictureDamaged, MS_SavePictureNoMemory};
+constexpr TBmpPart MASK_PART{MS_SaveMaskDamaged, MS_SaveMaskNoMemory};
+
+bool DecodeBmp(const std::vector<uint8_t>& bytes, TMyBmp& out, const TBmpPart& part,
+               TMessage* error)
 {
     TMyBmp decoded;
-    std::string why;
+    TMessage why;
     if (!BmpReadMemory(bytes.data(), bytes.size(), decoded, &why))
-        return Fail(error, std::string("The saved game's ") + what + " is damaged: " + why);
+        return Fail(error, ErrorMessageWith(part.damaged, std::move(why)));
     if (decoded.bytesPerPixel == 3) {
         out = std::move(decoded);
         return true;
     }
     if (!BmpCopyFromBitmap(out, decoded))
-        return Fail(error, std::string("Not enough memory for the saved game's ") + what);
+        return Fail(error, part.noMemory);
     return true;
 }
 
-bool ReadThumb(std::FILE* f, int64_t size, TMyBmp& thumb, TBlockInfo& b, std::string* error)
+bool ReadThumb(std::FILE* f, int64_t size, TMyBmp& thumb, TBlockInfo& b, TMessage* error)
 {
     std::vector<uint8_t> bytes;
     if (!ReadBlockMemory(f, size, SAVE_THUMB_KEY, false, SAVE_MAX_THUMB_BYTES, bytes, &b, error))
         return false;
-    if (!DecodeBmp(bytes, thumb, "thumbnail", error))
+    if (!DecodeBmp(bytes, thumb, THUMB_PART, error))
         return false;
     if (int64_t{thumb.width} * thumb.height > JIG_MAX_THUMB_PIXELS) {
         BmpFree(thumb);
-        return Fail(error, "The saved game's thumbnail is too large");
+        return Fail(error, MS_SaveThumbTooLarge);
     }
     return true;
 }
@@ -532,11 +529,8 @@ bool PieceInsideMaps(const TILE_P& t, const JIG_P& p)
     return true;
 }
 
-bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
+bool ParseState(const std::vector<uint8_t>& st, TScratch& s, TMessage* error)
 {
-    auto bad = [error](const std::string& what) {
-        return Fail(error, "The saved game is damaged: " + what);
-    };
     TByteReader in(st.data(), st.size());
     in.Skip(8); // two unused words
     s.lBkg = in.I32();
@@ -545,10 +539,10 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
     uint8_t scheme[SAVE_SCHEME_SIZE];
     in.Bytes(scheme, sizeof scheme);
     if (in.Failed())
-        return bad("the state is cut short");
+        return Fail(error, MS_SaveStateCut);
     if (!IsColourValue(s.lBkg) ||
         !std::all_of(std::begin(s.winBkg), std::end(s.winBkg), IsColourValue))
-        return bad("a background");
+        return Fail(error, MS_SaveBackground);
 
     PLAY_SCHEME& c = s.play;
     c.RotCW_Button = scheme[0];
@@ -561,7 +555,7 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
         c.RotCCW_Button > MAX_BUTTON_CODE || c.MoveOW_Button > MAX_BUTTON_CODE ||
         c.RotCW_Shift > MAX_SHIFT_CODE || c.RotCCW_Shift > MAX_SHIFT_CODE ||
         c.MoveOW_Shift > MAX_SHIFT_CODE)
-        return bad("the play scheme");
+        return Fail(error, MS_SaveScheme);
     c.bSingleWin = scheme[6] != 0;
     c.bClickToDrag = scheme[7] != 0;
 
@@ -570,22 +564,21 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
     for (int32_t k = 0; k < n; ++k) {
         const std::span<const uint8_t> record = in.Span(SAVE_TILE_SIZE);
         if (record.empty())
-            return bad("the state is cut short");
+            return Fail(error, MS_SaveStateCut);
         TILE_P t = GetTile(record.data());
-        const std::string which = "piece " + std::to_string(k) + ": ";
         if (t.window > MW_POCKET3)
-            return bad(which + "window " + std::to_string(t.window));
+            return Fail(error, MS_SavePieceWindow, k, t.window);
         if (t.rotation > 3 || (t.rotation != 0 && !s.jig.Rotate))
-            return bad(which + "rotation " + std::to_string(t.rotation));
+            return Fail(error, MS_SavePieceRotation, k, t.rotation);
         if (!InCoordRange(t.x) || !InCoordRange(t.y))
-            return bad(which + "position");
+            return Fail(error, MS_SavePiecePosition, k);
         if (!PieceInsideMaps(t, s.jig))
-            return bad(which + "rectangle");
+            return Fail(error, MS_SavePieceRect, k);
         for (const int16_t nb : t.neighbours)
             if (nb < -1 || nb >= n)
-                return bad(which + "neighbour " + std::to_string(nb));
+                return Fail(error, MS_SavePieceNeighbour, k, nb);
         if (t.regionCode == 0 || t.regionCode == 255)
-            return bad(which + "region code");
+            return Fail(error, MS_SavePieceRegion, k);
         s.pieces[static_cast<size_t>(k)] = t;
     }
 
@@ -599,17 +592,17 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
         pk.scrollX = in.I32();
         pk.scrollY = in.I32();
         if (in.Failed())
-            return bad("the state is cut short");
+            return Fail(error, MS_SaveStateCut);
         if (shown > 1)
-            return bad("a pocket");
+            return Fail(error, MS_SavePocket);
         pk.scrollValid = scrollFlag == 0;
         pk.shown = shown != 0;
         if (!InCoordRange(pk.left) || !InCoordRange(pk.top) || !InCoordRange(pk.right) ||
             !InCoordRange(pk.bottom) || pk.right < pk.left || pk.bottom < pk.top)
-            return bad("a pocket's rectangle");
+            return Fail(error, MS_SavePocketRect);
         if (pk.scrollValid && (pk.scrollX < 0 || pk.scrollY < 0 || pk.scrollX > SAVE_MAX_COORD ||
                                pk.scrollY > SAVE_MAX_COORD))
-            return bad("a pocket's scroll position");
+            return Fail(error, MS_SavePocketScroll);
     }
 
     // A section without the trailer has no weighted piece.
@@ -617,57 +610,57 @@ bool ParseState(const std::vector<uint8_t>& st, TScratch& s, std::string* error)
     if (in.Remaining() >= static_cast<size_t>(SAVE_TRAILER_SIZE) && in.I32() == SAVE_TRAILER_TAG) {
         s.weighted = in.I32();
         if (s.weighted < -1 || s.weighted >= n)
-            return bad("the weighted piece");
+            return Fail(error, MS_SaveWeighted);
     }
     return true;
 }
 
 // The state lies in a slot after the blocks (which end at blocksEnd),
 // whole, with or without its trailer.
-bool ReadState(std::FILE* f, int64_t size, int64_t blocksEnd, TScratch& s, std::string* error)
+bool ReadState(std::FILE* f, int64_t size, int64_t blocksEnd, TScratch& s, TMessage* error)
 {
     const int64_t full = SaveStateSize(s.jig.TotalTileNum);
     const int64_t ofs = s.head.stateOfs;
     if (ofs < blocksEnd || ofs > size - (full - SAVE_TRAILER_SIZE))
-        return Fail(error, "The saved game is damaged: the state lies outside the file");
+        return Fail(error, MS_SaveStateOutside);
     std::vector<uint8_t> state(static_cast<size_t>(std::min(full, size - ofs)));
     if (fseeko(f, static_cast<off_t>(ofs), SEEK_SET) != 0 ||
         !ReadExact(f, state.data(), state.size()))
-        return Fail(error, "The saved game cannot be read");
+        return Fail(error, MS_SaveUnreadable);
     return ParseState(state, s, error);
 }
 
 // The cut map at its full size: a map stored 5 pixels short (or otherwise
 // off) keeps its top-left picture area inside a black margin.
-bool FitMask(TMyBmp& mask, const JIG_P& p, std::string* error)
+bool FitMask(TMyBmp& mask, const JIG_P& p, TMessage* error)
 {
     const int32_t w = p.ImageW + CUT_BAND, h = p.ImageH + CUT_BAND;
     if (mask.width == w && mask.height == h)
         return true;
     if (mask.width < p.ImageW || mask.height < p.ImageH)
-        return Fail(error, "The saved game's cut map is smaller than the picture");
+        return Fail(error, MS_SaveMaskSmall);
     TMyBmp fitted;
     if (!BmpCreate24(fitted, w, h))
-        return Fail(error, "Not enough memory for the saved game's cut map");
+        return Fail(error, MS_SaveMaskNoMemory);
     BmpCopyBlt(fitted, 0, 0, p.ImageW, p.ImageH, mask, 0, 0);
     mask = std::move(fitted);
     return true;
 }
 
-bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TScratch& s, std::string* error)
+bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TScratch& s, TMessage* error)
 {
     const JIG_P& p = s.jig;
     TBlockInfo b;
     std::vector<uint8_t> bytes;
     if (!ReadBlockMemory(f, size, SAVE_PICTURE_KEY, false, BMP_MAX_FILE_SIZE, bytes, &b, error) ||
-        !DecodeBmp(bytes, s.pic[0], "picture", error))
+        !DecodeBmp(bytes, s.pic[0], PICTURE_PART, error))
         return false;
     if (s.pic[0].width != p.ImageW || s.pic[0].height != p.ImageH)
-        return Fail(error, "The saved game's picture is not of the size its header gives");
+        return Fail(error, MS_SavePictureWrongSize);
     ProgressStep(g);
 
     if (!ReadBlockMemory(f, size, SAVE_MASK_KEY, false, BMP_MAX_FILE_SIZE, bytes, &b, error) ||
-        !DecodeBmp(bytes, s.mask[0], "cut map", error))
+        !DecodeBmp(bytes, s.mask[0], MASK_PART, error))
         return false;
     std::vector<uint8_t>().swap(bytes);
     ProgressStep(g);
@@ -679,12 +672,12 @@ bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TScratch& s, std::s
     if (p.Rotate) {
         for (int32_t r = 1; r < 4; ++r) {
             if (!BmpRotateCW(s.pic[r], s.pic[r - 1]))
-                return Fail(error, "Not enough memory for the turned pictures");
+                return Fail(error, MS_TurnedPicturesNoMemory);
             ProgressStep(g);
         }
         for (int32_t r = 1; r < 4; ++r) {
             if (!BmpRotateCWMargin(s.mask[r], s.mask[r - 1], ROTATION_MARGIN))
-                return Fail(error, "Not enough memory for the turned cut maps");
+                return Fail(error, MS_TurnedMapsNoMemory);
             ProgressStep(g);
         }
     }
@@ -800,12 +793,13 @@ std::vector<uint8_t> WriteState(const TGameRecord& g)
     return out;
 }
 
-bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, TSaveRead& out)
+bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, TSaveRead& out,
+                   const std::string& caption)
 {
-    out.Error.clear();
+    out.Error = TMessage{};
     TFilePtr f;
     int64_t size = 0;
-    if (!OpenForRead(path, f, size, &out.Error, "saved game"))
+    if (!OpenForRead(path, f, size, &out.Error, MS_SavedGameFileTooLarge))
         return false;
     TScratch s;
     if (!ReadHead(f.get(), size, s.head, &out.Error))
@@ -826,7 +820,7 @@ bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, 
             if (!SkipBlock(f.get(), size, &b, &out.Error))
                 return false;
         if (s.head.stateOfs < b.NextOfs)
-            return Fail(&out.Error, "The saved game is damaged: the state lies inside a block");
+            return Fail(&out.Error, MS_SaveStateInBlock);
         if (mode == SAVE_EXAMINE && !ReadState(f.get(), size, b.NextOfs, s, &out.Error))
             return false;
         if (mode == SAVE_EXAMINE) {
@@ -843,7 +837,7 @@ bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, 
         steps += 6;
     if (looks)
         steps += s.jig.Rotate ? 4 : 1;
-    ProgressStart(g, LangText(g.Lang, LS_MAIN_FORM, "Prog_OpenJig"), steps);
+    ProgressStart(g, caption, steps);
     TBlockInfo b;
     if (!ReadThumb(f.get(), size, s.thumb, b, &out.Error) ||
         !ReadForPlay(g, f.get(), size, s, &out.Error)) {
@@ -929,38 +923,29 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
            SyncStep(faults, fd.fd) && fd.Close();
 }
 
-bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* failure,
-              ISaveFaults* faults)
+bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, const std::string& caption,
+              TMessage* failure, ISaveFaults* faults)
 {
     TBusyGuard busy(g.bBusy);
     FILE_NAMES& files = g.Files;
     const bool toAutoSave = SamePath(path, files.sAutoSave);
-    const std::string caption =
-        LangText(g.Lang, LS_MAIN_FORM, autoSave ? "Prog_AutoSaveSolve" : "Prog_SaveSolve");
     ProgressStart(g, caption, 1);
 
-    std::string error;
     // The whole file goes to a temporary file of its own beside path, so
     // two saves never share one and the rename stays on one file system.
     TSaveFile file(path, faults);
-    auto failed = [&g, &file, &error, failure]() {
+    auto failed = [&g, &file, failure](TMessage error) {
         ProgressEnd(g);
         file.Discard();
-        if (failure)
-            *failure = TMessage::Fixed(error, MSG_OK | MSG_ICONERROR);
-        return false;
+        return Fail(failure, std::move(error));
     };
     const JIG_P& p = g.CurJigP;
     const int32_t n = p.TotalTileNum;
     if (!files.bJigLoaded || n <= 0 || static_cast<size_t>(n) > g.Pieces.size() ||
-        g.PicBmp[0].width <= 0 || g.MaskBmp[0].width <= 0) {
-        error = "There is no game to save.";
-        return failed();
-    }
-    if (path.empty()) {
-        error = "The game cannot be saved: no file name.";
-        return failed();
-    }
+        g.PicBmp[0].width <= 0 || g.MaskBmp[0].width <= 0)
+        return failed(ErrorMessage(MS_NoGameToSave));
+    if (path.empty())
+        return failed(ErrorMessage(MS_SaveNoFileName));
 
     auto done = [&g, autoSave, toAutoSave]() {
         g.bAutoSaveDue = false;
@@ -975,10 +960,11 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
     }
     ProgressStart(g, caption, 4);
 
-    if (!file.Open()) {
-        error = SystemError("Cannot save the game to", path, file.Error());
-        return failed();
-    }
+    auto writeFailed = [&]() {
+        return failed(ErrorMessage(MS_CantSaveGame, path, std::strerror(file.Error())));
+    };
+    if (!file.Open())
+        return writeFailed();
     const std::string name = StoredName(files.sJigName);
     const int32_t nameLen = static_cast<int32_t>(name.size()) + 1;
 
@@ -987,19 +973,15 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
     std::vector<uint8_t> blocks[4];
     const uint8_t keys[4] = {SAVE_THUMB_KEY, SAVE_PICTURE_KEY, SAVE_MASK_KEY, SAVE_INFO_KEY};
     if (!ThumbBytes(g, blocks[0]) || !BmpWriteMemory(g.PicBmp[0], blocks[1]) ||
-        !BmpWriteMemory(g.MaskBmp[0], blocks[2])) {
-        error = "Not enough memory to save the game.";
-        return failed();
-    }
+        !BmpWriteMemory(g.MaskBmp[0], blocks[2]))
+        return failed(ErrorMessage(MS_SaveNoMemory));
     blocks[3] = InfoBytes(g.InfoText);
     int64_t stateOfs = SAVE_HEADER_SIZE + int64_t{nameLen} + SAVE_JIG_SIZE;
     for (const std::vector<uint8_t>& b : blocks)
         stateOfs += 4 + static_cast<int64_t>(b.size());
     const std::vector<uint8_t> state = WriteState(g);
-    if (stateOfs + 2 * static_cast<int64_t>(state.size()) > JIG_MAX_FILE_SIZE) {
-        error = "The game is too large to be saved.";
-        return failed();
-    }
+    if (stateOfs + 2 * static_cast<int64_t>(state.size()) > JIG_MAX_FILE_SIZE)
+        return failed(ErrorMessage(MS_SaveTooLarge));
 
     std::vector<uint8_t> head(static_cast<size_t>(SAVE_HEADER_SIZE + nameLen + SAVE_JIG_SIZE), 0);
     std::memcpy(head.data(), SAVE_MAGIC, sizeof SAVE_MAGIC);
@@ -1010,10 +992,6 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
     PutJig(head.data() + SAVE_HEADER_SIZE + nameLen, p);
 
     auto put = [&file](const uint8_t* data, size_t len) { return file.Write(data, len); };
-    auto writeFailed = [&]() {
-        error = SystemError("Cannot save the game to", path, file.Error());
-        return failed();
-    };
     if (!put(head.data(), head.size()))
         return writeFailed();
     for (int32_t i = 0; i < 4; ++i) {
@@ -1039,8 +1017,7 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
     bool autoSaveChanged = false;
     if (!autoSave && !toAutoSave && !files.sAutoSave.empty() &&
         !UpdateStateInPlace(g, files.sAutoSave, faults)) {
-        std::string ignored;
-        autoSaveChanged = CopyFileAtomic(path, files.sAutoSave, &ignored, faults);
+        autoSaveChanged = CopyFileAtomic(path, files.sAutoSave, nullptr, faults);
     }
     done();
     if (g.FrontEnd) {
@@ -1053,7 +1030,7 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* 
     return true;
 }
 
-void AutoSaveTick(TGameRecord& g, double nowDays, TMessages* messages)
+void AutoSaveTick(TGameRecord& g, double nowDays, const std::string& caption, TMessages* messages)
 {
     if (!g.Files.bJigLoaded || !g.AutoSave_bEnabled || !g.bAutoSaveDue || g.bBusy)
         return;
@@ -1064,6 +1041,6 @@ void AutoSaveTick(TGameRecord& g, double nowDays, TMessages* messages)
         return;
     g.AutoSave_dLast = nowDays;
     TMessage failure;
-    if (!SaveGame(g, g.Files.sAutoSave, true, &failure) && messages)
+    if (!SaveGame(g, g.Files.sAutoSave, true, caption, &failure) && messages)
         messages->push_back(std::move(failure));
 }

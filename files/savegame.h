@@ -96,8 +96,8 @@ enum TSaveReadMode : int32_t {
 };
 
 struct TSaveRead {
-    TMyBmp Thumb;      // examine and thumbnail only: 24-bit
-    std::string Error; // why the file was refused
+    TMyBmp Thumb;   // examine and thumbnail only: 24-bit
+    TMessage Error; // why the file was refused
 };
 
 // Reads the saved game at path. Every part of the file is checked before it
@@ -111,9 +111,10 @@ struct TSaveRead {
 // short gets a black strip at the right and bottom), emboss reset,
 // rotations, InfoText, backgrounds, play scheme, pieces, pockets, the
 // weighted piece, looks; sSolve := path, bJigLoaded := true. Runs with the
-// progress display ("Prog_OpenJig"), which is closed again on failure;
-// StartGame shows the error.
-bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, TSaveRead& out);
+// progress display showing caption (the caller words it), which is closed
+// again on failure; StartGame shows the error.
+bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, TSaveRead& out,
+                   const std::string& caption = {});
 
 // Saves the game to path (a user save or, with autoSave, the autosave):
 // into the state slot when the file holds this very game, else as a whole
@@ -124,11 +125,11 @@ bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, 
 // On failure failure (when given) says why, no temporary file is left, the
 // game stays modified and the file at path is untouched, unless only the
 // folder's sync after the rename failed: then it holds the new game whole.
-// bBusy is held while it runs and restored afterwards. faults (tests only)
-// fails chosen disk steps of the save, the in-place update and the autosave
-// copy alike.
-bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, TMessage* failure = nullptr,
-              ISaveFaults* faults = nullptr);
+// bBusy is held while it runs and restored afterwards; the progress display
+// shows caption (the caller words it). faults (tests only) fails chosen disk
+// steps of the save, the in-place update and the autosave copy alike.
+bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, const std::string& caption,
+              TMessage* failure = nullptr, ISaveFaults* faults = nullptr);
 
 // Rewrites the state of the file at path when it holds the current game
 // (magic, seed, name and the whole JIG_P but SideOfs equal) and has the
@@ -140,6 +141,8 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
 // The state section of the current game (SaveStateSize(TotalTileNum) bytes).
 std::vector<uint8_t> WriteState(const TGameRecord& g);
 
-// The autosave timer's tick; nowDays is the clock in days. A failed
-// autosave adds its message to messages.
-void AutoSaveTick(TGameRecord& g, double nowDays, TMessages* messages = nullptr);
+// The autosave timer's tick; nowDays is the clock in days, caption the
+// progress display's while it saves. A failed autosave adds its message to
+// messages.
+void AutoSaveTick(TGameRecord& g, double nowDays, const std::string& caption,
+                  TMessages* messages = nullptr);

@@ -252,7 +252,12 @@ void LoadSettings(TGameRecord& g, TMessages* messages)
     loadLanguage(LangFilePath(g.Files, DEF_LANG));
 
     TIniFile ini;
-    if (!IniLoad(ini, g.Files.sIniFile))
+    const TIniLoad loaded = IniLoad(ini, g.Files.sIniFile);
+    g.bSettingsRefused = loaded == TIniLoad::Refused;
+    if (g.bSettingsRefused && messages)
+        messages->push_back(
+            TMessage::Keyed("MS_SettingsNotRead", {g.Files.sIniFile}, MSG_OK | MSG_ICONWARNING));
+    if (loaded != TIniLoad::Loaded)
         return;
     ReadSettings(g, ini);
 
@@ -266,8 +271,15 @@ void LoadSettings(TGameRecord& g, TMessages* messages)
 
 bool SaveSettings(TGameRecord& g)
 {
+    // A refused file may hold all the player's settings: the defaults the
+    // game ran on must not replace it, nor lines written in another encoding
+    // be added to it. It may also have become readable since the start, but
+    // the settings in hand are still the defaults, not the file's.
+    if (g.bSettingsRefused)
+        return false;
     TIniFile ini;
-    IniLoad(ini, g.Files.sIniFile);
+    if (IniLoad(ini, g.Files.sIniFile) == TIniLoad::Refused)
+        return false;
     WriteSettings(g, ini);
     return IniSave(ini, g.Files.sIniFile);
 }

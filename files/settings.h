@@ -62,8 +62,11 @@ void WriteSettings(const TGameRecord& g, TIniFile& ini);
 
 // Defaults, the "english" texts, then the file (when it exists) and the
 // stored language. Only sets state: the front end applies full screen and
-// the recent-file menu items afterwards.
+// the recent-file menu items afterwards. A file that is there but refused
+// (TIniLoad::Refused: too big, unreadable, undecodable) leaves the defaults
+// in place, sets bSettingsRefused and adds "MS_SettingsNotRead".
 void LoadSettings(TGameRecord& g, TMessages* messages = nullptr);
-// Rewrites the settings into sIniFile, keeping the lines it does not own.
-// False when the file could not be written.
+// Rewrites the settings into sIniFile in UTF-8, keeping the lines it does
+// not own. False when the file was not written: it could not be, or it is
+// refused now or was refused by LoadSettings, and is left alone.
 bool SaveSettings(TGameRecord& g);

@@ -21,9 +21,9 @@ void Check(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TMyBmp bmp;
-    std::string error;
+    TMessage error;
     if (!BmpReadMemory(data, size, bmp, &error)) {
-        Check(!error.empty() && bmp.width == 0);
+        Check(!error.key.empty() && bmp.width == 0);
         return 0;
     }
     Check(bmp.width > 0 && bmp.height > 0 && (bmp.bytesPerPixel == 3 || bmp.bytesPerPixel == 4));

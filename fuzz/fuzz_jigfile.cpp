@@ -67,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TJigRead thumb;
     if (ReadJigsaw(g, files.jig, JIG_THUMB_ONLY, thumb))
         CheckThumb(thumb);
-    else if (thumb.Error.empty())
+    else if (thumb.Error.key.empty())
         std::abort();
     if (std::memcmp(&g.DlgJigP, &before, sizeof before) != 0)
         std::abort();
 
     TJigRead examined;
     if (!ReadJigsaw(g, files.jig, JIG_EXAMINE, examined)) {
-        if (examined.Error.empty() || std::memcmp(&g.DlgJigP, &before, sizeof before) != 0)
+        if (examined.Error.key.empty() || std::memcmp(&g.DlgJigP, &before, sizeof before) != 0)
             std::abort();
         return 0;
     }
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TJigRead opened;
     if (!ReadJigsaw(g, files.jig, JIG_OPEN, opened)) {
-        if (opened.Error.empty())
+        if (opened.Error.key.empty())
             std::abort();
         return 0;
     }

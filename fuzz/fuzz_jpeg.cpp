@@ -22,9 +22,9 @@ void Check(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TMyBmp bmp;
-    std::string error;
+    TMessage error;
     if (!JpegDecodeMemory(data, size, bmp, &error, 1'000'000)) {
-        Check(!error.empty() && bmp.width == 0);
+        Check(!error.key.empty() && bmp.width == 0);
         return 0;
     }
     Check(bmp.width > 0 && bmp.height > 0 && bmp.bytesPerPixel == 3);

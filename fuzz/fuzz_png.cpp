@@ -9,9 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TMyBmp bmp;
-    std::string error;
+    TMessage error;
     if (!BmpLoadPng(bmp, data, size, &error)) {
-        if (error.empty() || bmp.width != 0)
+        if (error.key.empty() || bmp.width != 0)
             std::abort();
         return 0;
     }

@@ -85,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadSavedGame(g, files.path, SAVE_THUMB_ONLY, thumb))
         CheckThumb(thumb.Thumb);
     else
-        Check(!thumb.Error.empty());
+        Check(!thumb.Error.key.empty());
     Check(std::memcmp(&g.DlgJigP, &dlgBefore, sizeof dlgBefore) == 0);
 
     TSaveRead examined;
     if (!ReadSavedGame(g, files.path, SAVE_EXAMINE, examined)) {
-        Check(!examined.Error.empty());
+        Check(!examined.Error.key.empty());
         Check(std::memcmp(&g.DlgJigP, &dlgBefore, sizeof dlgBefore) == 0);
         return 0;
     }
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const JIG_P jigBefore = g.CurJigP;
     TSaveRead opened;
     if (!ReadSavedGame(g, files.path, SAVE_OPEN, opened)) {
-        Check(!opened.Error.empty());
+        Check(!opened.Error.key.empty());
         Check(PieceBytes(g) == piecesBefore);
         Check(std::memcmp(&g.CurJigP, &jigBefore, sizeof jigBefore) == 0);
         Check(!g.bProgress);

@@ -32,7 +32,7 @@
 #include "gui/levelpage.h"
 #include "library/listfiles.h"
 #include "platform/canvas.h"
-#include "platform/collate.h"
+#include "platform/fileid.h"
 #include "platform/picture.h"
 #include "ui/lang.h"
 
@@ -41,6 +41,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int IMAGE_ROLE = Qt::UserRole + 1;
+// The item's file name as the folder spells it. The caption leaves the
+// extension out, and the extension's case is free, so the caption alone
+// cannot name the file.
+constexpr int FILE_ROLE = Qt::UserRole + 2;
 constexpr int BUTTON_BAR_W = 170;
 // The thumbnail loader ticks every tenth of a second and works for at most
 // half of that, so a tick and the repaint that follows it stay well inside a
@@ -67,6 +71,11 @@ std::string FolderOf(const std::string& path)
 std::string Caption(const QListWidgetItem* item)
 {
     return item ? item->text().toStdString() : std::string();
+}
+
+std::string FileOf(const QListWidgetItem* item)
+{
+    return item ? item->data(FILE_ROLE).toString().toStdString() : std::string();
 }
 
 // Draws the list items from the thumbnail cache: the picture centred, the
@@ -455,8 +464,9 @@ void TDirView::FillLists()
     T_AddItem->stop();
     LV_Jigs->clear();
     LV_Games->clear();
-    const std::string name = FileNameOf(SelPath_);
-    bool found = false;
+    // The preselected file, when a list holds that very file.
+    QListWidget* foundList = nullptr;
+    QListWidgetItem* foundItem = nullptr;
 
     auto fill = [&](QListWidget* list, const std::string& folder, const std::string& fileExt) {
         const auto names = ListFilesByExt(folder, fileExt, false);
@@ -466,9 +476,12 @@ void TDirView::FillLists()
         for (const std::string& n : *names) {
             auto* item = new QListWidgetItem(QString::fromStdString(RemoveNameExt(n)));
             item->setData(IMAGE_ROLE, 0);
+            item->setData(FILE_ROLE, QString::fromStdString(n));
             list->addItem(item);
-            if (!name.empty() && SameTextNoCase(n, name))
-                found = true;
+            if (!foundItem && SamePath(folder + n, SelPath_)) {
+                foundList = list;
+                foundItem = item;
+            }
         }
         list->setUpdatesEnabled(true);
     };
@@ -476,20 +489,13 @@ void TDirView::FillLists()
         fill(LV_Jigs, g.Files.sUserJigDir, g.Files.sJigExt);
     fill(LV_Games, g.Files.sSolveDir, g.Files.sSolveExt);
 
+    const bool found = foundItem != nullptr;
     if (found) {
-        QListWidget* list = HasExtension(name, g.Files.sSolveExt) ? LV_Games : LV_Jigs;
-        const std::string caption = RemoveNameExt(name);
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem* item = list->item(i);
-            if (SameTextNoCase(Caption(item), caption)) {
-                SelectItem(list, item);
-                list->scrollToItem(item);
-                const QWidget* page = list == LV_Games ? TS_Games : TS_Jigs;
-                if (PC_Pages->currentWidget() == page)
-                    list->setFocus();
-                break;
-            }
-        }
+        SelectItem(foundList, foundItem);
+        foundList->scrollToItem(foundItem);
+        const QWidget* page = foundList == LV_Games ? TS_Games : TS_Jigs;
+        if (PC_Pages->currentWidget() == page)
+            foundList->setFocus();
         SelPath_.clear();
     }
     LoadPos = -1;
@@ -499,8 +505,7 @@ void TDirView::FillLists()
             PC_Pages->setCurrentWidget(TS_Jigs);
             if (LV_Jigs->count() > 0) {
                 SelectItem(LV_Jigs, LV_Jigs->item(0));
-                E_FileName->setText(LV_Jigs->item(0)->text() +
-                                    QString::fromStdString(g.Files.sJigExt));
+                E_FileName->setText(QString::fromStdString(FileOf(LV_Jigs->item(0))));
             } else {
                 E_FileName->clear();
             }
@@ -560,7 +565,7 @@ bool TDirView::ShowSelection(bool updateOk)
         TJigRead r;
         read = ReadJigsaw(g, c.Path, JIG_EXAMINE, r);
         if (!read && r.ThumbDecodeFailed && updateOk)
-            ShowMsg(g, r.Error, MSG_OK | MSG_ICONERROR);
+            ShowMessage(g, r.Error);
         if (read && DrawFitted(ThumbBox, THUMB_BOX_W, THUMB_BOX_H, nullptr, &g.SelThumbBmp, face_,
                                true, r.Thumb)) {
             Level->ShowThumb(ThumbBox);
@@ -630,8 +635,7 @@ void TDirView::ListClicked(QListWidget* list)
     if (!item)
         return;
     const bool jigs = PC_Pages->currentWidget() == TS_Jigs;
-    const std::string& ext = jigs ? g.Files.sJigExt : g.Files.sSolveExt;
-    E_FileName->setText(item->text() + QString::fromStdString(ext));
+    E_FileName->setText(QString::fromStdString(FileOf(item)));
     (jigs ? LV_Games : LV_Jigs)->clearSelection();
     ShowSelection(true);
 }
@@ -681,7 +685,7 @@ bool TDirView::LoadNextThumb()
     QListWidget* list = game ? LV_Games : LV_Jigs;
     QListWidgetItem* item = list->item(step.Index);
     const std::string& folder = game ? g.Files.sSolveDir : g.Files.sUserJigDir;
-    const std::string file = Caption(item) + (game ? g.Files.sSolveExt : g.Files.sJigExt);
+    const std::string file = FileOf(item);
     const int32_t cached = Cache_.Find(file);
     if (cached >= 0) {
         SetItemImage(item, cached);
@@ -710,6 +714,8 @@ void TDirView::AddItemTick()
         more = LoadNextThumb();
     if (more)
         T_AddItem->start();
+    else
+        Q_EMIT ThumbnailsLoaded();
 }
 
 void TDirView::ThumbChanged(const std::string& fileName)
@@ -731,9 +737,8 @@ void TDirView::ThumbChanged(const std::string& fileName)
         k = AddCachePixmap(Cache_.Add(fileName, std::move(thumb)));
     }
     QListWidget* list = game ? LV_Games : LV_Jigs;
-    const std::string& ext = game ? g.Files.sSolveExt : g.Files.sJigExt;
     for (int i = 0; i < list->count(); ++i) {
-        if (SameTextNoCase(Caption(list->item(i)) + ext, fileName))
+        if (FileOf(list->item(i)) == fileName)
             SetItemImage(list->item(i), k);
     }
     list->viewport()->update();
@@ -809,9 +814,8 @@ void TDirView::DeleteFile(const std::string& path, QListWidget* list)
     }
     if (r != DELETE_DONE)
         return;
-    const std::string caption = RemoveNameExt(name);
     for (int i = 0; i < list->count(); ++i) {
-        if (!SameTextNoCase(Caption(list->item(i)), caption))
+        if (FileOf(list->item(i)) != name)
             continue;
         // The loader walks the lists by index: keep it on the same item.
         if ((list == LV_Games) == (LoadPhase != 0) && i <= LoadPos)
@@ -821,13 +825,13 @@ void TDirView::DeleteFile(const std::string& path, QListWidget* list)
     }
 }
 
-void TDirView::SelectAfterDelete(QListWidget* list, int k, const std::string& ext)
+void TDirView::SelectAfterDelete(QListWidget* list, int k)
 {
     const int index = IndexAfterDelete(k, list->count());
     if (index >= 0) {
         SelectItem(list, list->item(index));
         list->scrollToItem(list->item(index));
-        E_FileName->setText(list->item(index)->text() + QString::fromStdString(ext));
+        E_FileName->setText(QString::fromStdString(FileOf(list->item(index))));
     } else {
         E_FileName->clear();
     }
@@ -841,11 +845,12 @@ void TDirView::DeleteJigsawCommand()
         return;
     const int k = LV_Jigs->row(item);
     const std::string caption = Caption(item);
-    if (IsDistJig(g.Files, caption + g.Files.sJigExt)) {
+    const std::string file = FileOf(item);
+    if (IsDistJig(g.Files, file)) {
         ShowMsg(g, LangFormat(Text("MS_CantDeleteFile"), {caption}), MSG_OK | MSG_ICONWARNING);
         return;
     }
-    const std::string path = g.Files.sUserJigDir + caption + g.Files.sJigExt;
+    const std::string path = g.Files.sUserJigDir + file;
     if (!IsFile(path))
         return;
     if (ShowMsg(g, LangFormat(Text("Q_DeleteFile"), {caption}), MSG_OKCANCEL | MSG_ICONQUESTION) !=
@@ -853,7 +858,7 @@ void TDirView::DeleteJigsawCommand()
         return;
     DeleteFile(path, LV_Jigs);
     if (DirViewMode == MODE_OPEN)
-        SelectAfterDelete(LV_Jigs, k, g.Files.sJigExt);
+        SelectAfterDelete(LV_Jigs, k);
 }
 
 void TDirView::DeleteAllJigsawsCommand()
@@ -868,7 +873,7 @@ void TDirView::DeleteAllJigsawsCommand()
         SelectItem(LV_Jigs, item);
     }
     if (item)
-        E_FileName->setText(item->text() + QString::fromStdString(g.Files.sJigExt));
+        E_FileName->setText(QString::fromStdString(FileOf(item)));
     else
         E_FileName->clear();
     ShowSelection(true);
@@ -881,7 +886,7 @@ void TDirView::DeleteGameCommand()
         return;
     const int k = LV_Games->row(item);
     const std::string caption = Caption(item);
-    const std::string path = g.Files.sSolveDir + caption + g.Files.sSolveExt;
+    const std::string path = g.Files.sSolveDir + FileOf(item);
     if (!IsFile(path))
         return;
     if (ShowMsg(g, LangFormat(Text("Q_DeleteFile"), {caption}), MSG_OKCANCEL | MSG_ICONQUESTION) !=
@@ -889,7 +894,7 @@ void TDirView::DeleteGameCommand()
         return;
     DeleteFile(path, LV_Games);
     if (DirViewMode == MODE_OPEN)
-        SelectAfterDelete(LV_Games, k, g.Files.sSolveExt);
+        SelectAfterDelete(LV_Games, k);
 }
 
 void TDirView::DeleteAllGamesCommand()
@@ -914,20 +919,21 @@ void TDirView::ExtraClicked()
     T_AddItem->stop();
     FirstDnJig.clear();
     OnExtraJigsaws();
-    const std::string jig =
-        FirstDnJig.empty() ? std::string() : RemoveNameExt(FirstDnJig) + g.Files.sJigExt;
+    // The hook may name the download rather than the jigsaw it became.
+    std::string jig = FirstDnJig;
+    if (!jig.empty() && !HasExtension(jig, g.Files.sJigExt))
+        jig = FolderOf(jig) + RemoveNameExt(FileNameOf(jig)) + g.Files.sJigExt;
     if (!IsFile(jig)) {
         T_AddItem->start();
         return;
     }
     FillLists();
-    const std::string caption = RemoveNameExt(FileNameOf(jig));
     for (int i = 0; i < LV_Jigs->count(); ++i) {
         QListWidgetItem* item = LV_Jigs->item(i);
-        if (SameTextNoCase(Caption(item), caption)) {
+        if (SamePath(g.Files.sUserJigDir + FileOf(item), jig)) {
             SelectItem(LV_Jigs, item);
             LV_Jigs->scrollToItem(item);
-            E_FileName->setText(item->text() + QString::fromStdString(g.Files.sJigExt));
+            E_FileName->setText(QString::fromStdString(FileOf(item)));
             ShowSelection(true);
             break;
         }

@@ -78,6 +78,12 @@ class TDirView : public QDialog {
     void DeleteGameCommand();
     void DeleteAllGamesCommand();
 
+  Q_SIGNALS:
+    // The background loader has reached the end of both lists: every item
+    // shows its thumbnail, or the placeholder when its file could not be
+    // read. Sent by the loader's timer, so only from the event loop.
+    void ThumbnailsLoaded();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,7 +101,7 @@ class TDirView : public QDialog {
     void ShowPopup(QListWidget* list, const QPoint& pos);
     void AddItemTick();
     void DeleteFile(const std::string& path, QListWidget* list);
-    void SelectAfterDelete(QListWidget* list, int k, const std::string& ext);
+    void SelectAfterDelete(QListWidget* list, int k);
     void ExtraClicked();
     void HelpClicked();
     void Finish(bool ok);

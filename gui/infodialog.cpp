@@ -20,6 +20,7 @@
 #include "app/game.h"
 #include "app/report.h"
 #include "base/busy.h"
+#include "base/errorkeys.h"
 #include "base/text.h"
 #include "platform/canvas.h"
 #include "platform/sysinfo.h"
@@ -55,9 +56,13 @@ std::string NameOf(const std::vector<std::string>& names, int index)
                : std::string();
 }
 
-void ShowError(QWidget* parent, const std::string& text)
+// The report's failures go straight to a box over the dialog that asked for
+// it, worded like every other message.
+void ShowError(TGame& g, QWidget* parent, const TMessage& message)
 {
-    QMessageBox::critical(parent, QString::fromUtf8(PRODUCT_TITLE), Q(text));
+    QString text = Q(MessageText(g.Lang, message));
+    text.replace(QStringLiteral("$D"), QStringLiteral("\n"));
+    QMessageBox::critical(parent, QString::fromUtf8(PRODUCT_TITLE), text);
 }
 
 } // namespace
@@ -269,13 +274,13 @@ bool CreateReportCommand(TGame& g, QWidget* parent, bool openViewer)
         m.Planes = 1;
     }
     const std::vector<std::string> lines = ReportLines(g, m);
-    std::string error;
+    TMessage error;
     if (!WriteReport(path, lines, error)) {
-        ShowError(parent, error);
+        ShowError(g, parent, error);
         return false;
     }
     if (openViewer && !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)))) {
-        ShowError(parent, "Can't open \"" + path + "\".");
+        ShowError(g, parent, ErrorMessage(MS_CantOpenReport, path));
         return false;
     }
     return true;

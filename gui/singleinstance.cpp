@@ -24,8 +24,7 @@ QString SocketPath(const QString& folder)
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent),
-      folder_(folder.isEmpty() ? QString::fromStdString(UserRuntimeDir()) : folder)
+    : QObject(parent), folder_(folder.isEmpty() ? QString::fromStdString(UserRuntimeDir()) : folder)
 {
 }
 

@@ -8,29 +8,13 @@
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "library/listfiles.h"
-#include "platform/collate.h"
+#include "platform/fileid.h"
 #include "platform/jpeg.h"
 #include "platform/picture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsAscii(const std::string& s)
-{
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (static_cast<uint8_t>(c) & 0x80) == 0; });
-}
-
-bool SameName(const std::string& cached, const std::string& wanted, const std::string& wantedLower)
-{
-    if (cached.size() == wantedLower.size() && cached == wantedLower)
-        return true;
-    // Only names with letters beyond ASCII need the full case folding.
-    if (IsAscii(cached) && IsAscii(wanted))
-        return false;
-    return SameTextNoCase(cached, wanted);
-}
 
 bool IsMaskInside(const TMyBmp& masks, int32_t x, int32_t y)
 {
@@ -43,11 +27,6 @@ bool IsMaskInside(const TMyBmp& masks, int32_t x, int32_t y)
 } // namespace
 
 // ---------------------------------------------------------------- thumbnail cache
-
-std::string ThumbCacheName(const std::string& fileName)
-{
-    return LowerAscii(fileName);
-}
 
 bool MakePlaceholderThumb(TMyBmp& out)
 {
@@ -74,9 +53,9 @@ int32_t TThumbCache::Find(const std::string& fileName) const
 {
     if (fileName.empty())
         return -1;
-    const std::string lower = ThumbCacheName(fileName);
+    // Emptied names never match: fileName is not empty.
     for (size_t i = 1; i < Names.size(); ++i) {
-        if (!Names[i].empty() && SameName(Names[i], fileName, lower))
+        if (Names[i] == fileName)
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -84,7 +63,7 @@ int32_t TThumbCache::Find(const std::string& fileName) const
 
 int32_t TThumbCache::Add(const std::string& fileName, TMyBmp&& image)
 {
-    Names.push_back(ThumbCacheName(fileName));
+    Names.push_back(fileName);
     Images.push_back(std::move(image));
     return static_cast<int32_t>(Names.size()) - 1;
 }
@@ -204,10 +183,8 @@ const char* OkCaptionKey(int32_t mode, int32_t page, const std::string& composed
     if (mode == DIR_MODE_SAVE)
         return "B_Save";
     if (page == PAGE_JIGS) {
-        const bool endsInSolveExt = composedPath.size() >= solveExt.size() &&
-                                    composedPath.compare(composedPath.size() - solveExt.size(),
-                                                         solveExt.size(), solveExt) == 0;
-        return endsInSolveExt ? "B_Open" : "B_Next";
+        // "X.SV1" is a saved game too: it opens without the level page.
+        return HasExtension(composedPath, solveExt) ? "B_Open" : "B_Next";
     }
     return "B_Open";
 }
@@ -250,7 +227,9 @@ TDeleteResult DeleteListedFile(TGameRecord& g, TThumbCache& cache, const std::st
     if (!fs::remove(path, ec) || ec)
         return DELETE_FAILED;
     cache.Forget(fs::path(path).filename().string());
-    if (!g.Files.sSolve.empty() && SameTextNoCase(path, g.Files.sSolve)) {
+    // Only that very path was the game's file: "EVENING.sv1" beside
+    // "Evening.sv1" is another game.
+    if (SamePath(path, g.Files.sSolve)) {
         g.Files.sSolve.clear();
         MarkModified(g);
     }

@@ -43,29 +43,28 @@ inline constexpr const char* PLACEHOLDER_NAME = "---";
 
 // ---------------------------------------------------------------- thumbnail cache
 
-// The list thumbnails of one run: Names[i] (a lower-cased file name, no
-// folder) belongs to Images[i]. Entries are only appended, so an index held
-// by a list item stays valid for the whole run; a deleted file's name is
-// emptied so that a new file of that name gets a fresh thumbnail. Entry 0 is
-// the placeholder every item shows until its own thumbnail is loaded.
+// The list thumbnails of one run: Names[i] (a file name as the folder
+// spells it, no folder) belongs to Images[i]. Names match byte for byte, so
+// "Evening.sv1" and "EVENING.sv1" keep thumbnails of their own. Entries are
+// only appended, so an index held by a list item stays valid for the whole
+// run; a deleted file's name is emptied so that a new file of that name gets
+// a fresh thumbnail. Entry 0 is the placeholder every item shows until its
+// own thumbnail is loaded.
 struct TThumbCache {
     std::vector<std::string> Names; // LB_AllThumbs
     std::vector<TMyBmp> Images;     // IL_AllThumbs, 180 x 135 each
 
     // Empties the cache and adds the placeholder. False when memory runs out.
     bool Init();
-    // Index of the entry for the file name (case-insensitive); -1 for none.
-    // The placeholder and emptied entries never match.
+    // Index of the entry for exactly this file name; -1 for none. The
+    // placeholder and emptied entries never match.
     int32_t Find(const std::string& fileName) const;
-    // Appends an entry under the lower-cased name; returns its index.
+    // Appends an entry under the name; returns its index.
     int32_t Add(const std::string& fileName, TMyBmp&& image);
     // Empties the name of the file's entry, when it has one.
     void Forget(const std::string& fileName);
     int32_t Count() const { return static_cast<int32_t>(Names.size()); }
 };
-
-// The name as the cache keeps it: ASCII letters lower-cased.
-std::string ThumbCacheName(const std::string& fileName);
 
 // The placeholder: white with a one-pixel navy frame from (2, 2) to (178, 133).
 bool MakePlaceholderThumb(TMyBmp& out);
@@ -122,7 +121,8 @@ enum TNameCheck : int32_t {
 // A saved game's name as ComposePath leaves it in the field.
 TNameCheck CheckSaveName(const std::string& name);
 
-// Language key of the OK button's caption.
+// Language key of the OK button's caption. A saved game is told by its
+// extension in any case.
 const char* OkCaptionKey(int32_t mode, int32_t page, const std::string& composedPath,
                          const std::string& solveExt);
 
@@ -143,8 +143,9 @@ enum TDeleteResult : int32_t {
     DELETE_DONE,
 };
 // Deletes one file of the dialog's lists. On success its cache entry is
-// forgotten, and when it was the saved game in play (g.Files.sSolve), the
-// game no longer has a file: sSolve is cleared and the game marked modified.
+// forgotten, and when it was the saved game in play (the same path as
+// g.Files.sSolve, SamePath: case counts), the game no longer has a file:
+// sSolve is cleared and the game marked modified.
 TDeleteResult DeleteListedFile(TGameRecord& g, TThumbCache& cache, const std::string& path);
 
 // ---------------------------------------------------------------- level page

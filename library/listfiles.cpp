@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "platform/collate.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,10 @@ std::string FileNameExt(const std::string& name)
 
 bool ExtMatchesFilter(const std::string& name, const std::string& filter)
 {
-    std::string ext = FileNameExt(name);
-    return !ext.empty() && filter.find(ext) != std::string::npos;
+    // The kind of a file is in its extension, whatever its case: "X.SV1" is
+    // a saved game as much as "x.sv1".
+    const std::string ext = LowerAscii(FileNameExt(name));
+    return !ext.empty() && LowerAscii(filter).find(ext) != std::string::npos;
 }
 
 std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder,
@@ -57,6 +60,9 @@ std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder
 
 bool IsDistJig(const FILE_NAMES& files, const std::string& name)
 {
-    return std::any_of(files.DistJigList.begin(), files.DistJigList.end(),
-                       [&name](const std::string& line) { return SameTextNoCase(line, name); });
+    // The distributed files are copied under the list's own names, so only
+    // that exact name is theirs; "Garden.vlr" beside "garden.vlr" is the
+    // player's.
+    return std::find(files.DistJigList.begin(), files.DistJigList.end(), name) !=
+           files.DistJigList.end();
 }

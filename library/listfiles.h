@@ -12,18 +12,19 @@
 // leading dot (".sv1" has none).
 std::string FileNameExt(const std::string& name);
 
-// True when name has an extension that occurs, case-sensitively, anywhere in
-// the filter text (".sv" matches ".sv1").
+// True when name has an extension that occurs, without regard to ASCII case,
+// anywhere in the filter text (".sv" matches ".sv1", ".SV1" matches ".sv1").
 bool ExtMatchesFilter(const std::string& name, const std::string& filter);
 
 // The files in folder (regular files and links to them; never folders, so a
 // folder named "x.vlr" is not offered as a jigsaw) whose extension matches
 // filter, as names or as folder + name, sorted case-insensitively in the
-// user's locale. Nothing (not an empty list) when the folder is missing or
+// user's locale. Names differing only in case are different files and are
+// all listed. Nothing (not an empty list) when the folder is missing or
 // no file matches.
 std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder,
                                                        const std::string& filter, bool withPath);
 
 // True when name is one of the jigsaws that came with the game (the
-// distribution list), compared without case as the list was always read.
+// distribution list): the same name, byte for byte, as file names are.
 bool IsDistJig(const FILE_NAMES& files, const std::string& name);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/bytes.h"
+#include "base/errorkeys.h"
 #include "platform/savefile.h"
 
 namespace {
@@ -24,18 +25,6 @@ constexpr uint32_t BI_JPEG = 4;
 constexpr uint32_t BI_PNG = 5;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
-std::string Num(int64_t v)
-{
-    return std::to_string(v);
-}
-
 // What the headers say, already checked against the data.
 struct TBmpLayout {
     int64_t width = 0;
@@ -49,42 +38,41 @@ struct TBmpLayout {
 };
 
 // Reads the three (or, with alpha, four) masks at masks' position.
-bool CheckMasks(TByteReader& masks, bool withAlpha, TBmpLayout& l, std::string* error)
+bool CheckMasks(TByteReader& masks, bool withAlpha, TBmpLayout& l, TMessage* error)
 {
     const uint32_t red = masks.U32();
     const uint32_t green = masks.U32();
     const uint32_t blue = masks.U32();
     const uint32_t alpha = withAlpha ? masks.U32() : 0;
     if (masks.Failed())
-        return Fail(error, "BMP file is truncated inside its colour masks");
+        return Fail(error, MS_BmpShortMasks);
     if (red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF)
-        return Fail(error, "BMP bit-field masks other than the standard BGRA ones are not "
-                           "supported");
+        return Fail(error, MS_BmpMasks);
     if (alpha != 0 && alpha != 0xFF000000)
-        return Fail(error, "BMP alpha mask other than 0xFF000000 is not supported");
+        return Fail(error, MS_BmpAlphaMask);
     l.alphaMask = alpha != 0;
     return true;
 }
 
-bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* error)
+bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, TMessage* error)
 {
     TByteReader in(data, size);
     if (in.U8() != 'B' || in.U8() != 'M')
-        return Fail(error, "Not a BMP file (no \"BM\" signature)");
+        return Fail(error, MS_NotBmp);
     in.Skip(8); // file size, reserved
     const uint32_t offBits = in.U32();
     const uint32_t infoSize = in.U32();
     if (in.Failed())
-        return Fail(error, "BMP file is truncated: no bitmap header");
+        return Fail(error, MS_BmpNoHeader);
     if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
         infoSize != 124)
-        return Fail(error, "Unsupported BMP header size " + Num(infoSize));
+        return Fail(error, MS_BmpHeaderSize, infoSize);
     // The bitmap header as a record of its own (its size field included),
     // so no field is ever read from beyond it.
     in.Seek(FILE_HEADER_SIZE);
     TByteReader h(in.Span(infoSize));
     if (in.Failed())
-        return Fail(error, "BMP file is truncated inside its header");
+        return Fail(error, MS_BmpShortHeader);
     const uint64_t infoEnd = in.Pos();
 
     uint32_t compression = BI_RGB;
@@ -109,27 +97,26 @@ bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* 
         colorsUsed = h.U32();
     }
     if (planes != 1)
-        return Fail(error, "BMP header gives " + Num(planes) + " colour planes instead of 1");
+        return Fail(error, MS_BmpPlanes, planes);
     if (compression == BI_RLE8 || compression == BI_RLE4)
-        return Fail(error, "RLE-compressed BMP files are not supported");
+        return Fail(error, MS_BmpRle);
     if (compression == BI_JPEG || compression == BI_PNG)
-        return Fail(error, "BMP files with embedded JPEG or PNG data are not supported");
+        return Fail(error, MS_BmpEmbedded);
     if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
-        return Fail(error, "Unknown BMP compression " + Num(compression));
+        return Fail(error, MS_BmpCompression, compression);
     if (l.bitCount != 8 && l.bitCount != 24 && l.bitCount != 32)
-        return Fail(error,
-                    "BMP files with " + Num(l.bitCount) + " bits per pixel are not supported");
+        return Fail(error, MS_BmpBitCount, l.bitCount);
 
     // The palette (8-bit) or the masks of a 40-byte header follow the header.
     uint64_t tableEnd = infoEnd;
     if (compression != BI_RGB) {
         if (l.bitCount != 32)
-            return Fail(error, "BMP bit fields are supported with 32 bits per pixel only");
+            return Fail(error, MS_BmpBitFieldsDepth);
         // A V3+ header holds four masks, a V2 header three, a 40-byte header
         // none: its three (or, for alpha bit fields, four) follow it.
         const bool withAlpha = compression == BI_ALPHABITFIELDS || infoSize >= 56;
         if (infoSize == 52 && withAlpha)
-            return Fail(error, "BMP alpha bit fields without an alpha mask");
+            return Fail(error, MS_BmpNoAlphaMask);
         if (infoSize >= 52) {
             h.Seek(40);
             if (!CheckMasks(h, withAlpha, l, error))
@@ -137,40 +124,39 @@ bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* 
         } else {
             tableEnd += withAlpha ? 16 : 12;
             if (tableEnd > offBits)
-                return Fail(error, "BMP file is truncated inside its colour masks");
+                return Fail(error, MS_BmpShortMasks);
             if (!CheckMasks(in, withAlpha, l, error))
                 return false;
         }
     }
 
     if (l.width <= 0 || l.height == 0)
-        return Fail(error,
-                    "BMP picture size " + Num(l.width) + " x " + Num(l.height) + " is invalid");
+        return Fail(error, MS_BmpSize, l.width, l.height);
     if (l.height < 0) {
         l.topDown = true;
         l.height = -l.height; // int64: safe even for INT32_MIN
     }
     if (l.width > BMP_MAX_SIDE || l.height > BMP_MAX_SIDE ||
         l.width * l.height > PICTURE_MAX_PIXELS)
-        return Fail(error, "BMP picture is too large: " + Num(l.width) + " x " + Num(l.height));
+        return Fail(error, MS_BmpTooLarge, l.width, l.height);
     const int64_t outBpp = l.bitCount == 32 ? 4 : 3;
     if (((l.width * outBpp + 3) & ~int64_t{3}) * l.height > INT32_MAX)
-        return Fail(error, "BMP picture is too large: " + Num(l.width) + " x " + Num(l.height));
+        return Fail(error, MS_BmpTooLarge, l.width, l.height);
 
     if (offBits < tableEnd || offBits > size)
-        return Fail(error, "BMP pixel data offset " + Num(offBits) + " is invalid");
+        return Fail(error, MS_BmpPixelOffset, offBits);
     l.pixelOffset = offBits;
 
     if (l.bitCount == 8) {
         // Counted palettes are trusted only as far as the room before the
         // pixels; many writers leave colorsUsed at 0 for a full table.
         if (colorsUsed > 256)
-            return Fail(error, "BMP palette of " + Num(colorsUsed) + " colours (at most 256)");
+            return Fail(error, MS_BmpPaletteSize, colorsUsed);
         const uint64_t wanted = colorsUsed == 0 ? 256 : colorsUsed;
         const uint64_t room = (offBits - tableEnd) / paletteEntrySize;
         const uint64_t count = wanted < room ? wanted : room;
         if (count == 0)
-            return Fail(error, "BMP palette is missing");
+            return Fail(error, MS_BmpNoPalette);
         TByteReader palette(data, size);
         palette.Seek(tableEnd);
         for (uint64_t i = 0; i < count; i++) {
@@ -178,7 +164,7 @@ bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* 
             palette.Skip(paletteEntrySize - 3);
         }
         if (palette.Failed())
-            return Fail(error, "BMP file is truncated inside its palette");
+            return Fail(error, MS_BmpShortPalette);
     }
 
     l.fileStride = (static_cast<uint64_t>(l.width) * l.bitCount + 31) / 32 * 4;
@@ -186,14 +172,13 @@ bool ParseHeaders(const uint8_t* data, size_t size, TBmpLayout& l, std::string* 
     const uint64_t lastRow = static_cast<uint64_t>(l.width) * l.bitCount / 8;
     const uint64_t needed = l.fileStride * static_cast<uint64_t>(l.height - 1) + lastRow;
     if (needed > size - l.pixelOffset)
-        return Fail(error, "BMP file is truncated: the pixels need " + Num(int64_t(needed)) +
-                               " bytes, " + Num(int64_t(size - l.pixelOffset)) + " present");
+        return Fail(error, MS_BmpShortPixels, needed, size - l.pixelOffset);
     return true;
 }
 
 } // namespace
 
-bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* error)
+bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error)
 {
     if (!data)
         size = 0;
@@ -206,7 +191,7 @@ bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* e
     TMyBmp bmp;
     const bool created = l.bitCount == 32 ? BmpCreate32(bmp, w, h) : BmpCreate24(bmp, w, h);
     if (!created)
-        return Fail(error, "Not enough memory for a " + Num(w) + " x " + Num(h) + " picture");
+        return Fail(error, MS_PictureNoMemory, w, h);
 
     // ParseHeaders has checked that every row lies in the data; reading the
     // rows through the reader keeps that true should the check ever change.
@@ -217,7 +202,7 @@ bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* e
         pixels.Seek(l.pixelOffset + l.fileStride * static_cast<uint64_t>(r));
         const uint8_t* src = pixels.Span(rowBytes).data();
         if (!src)
-            return Fail(error, "BMP file is truncated inside its pixels");
+            return Fail(error, MS_BmpShortRow);
         uint8_t* dst = BmpRowPtr(bmp, l.topDown ? r : h - 1 - r);
         switch (l.bitCount) {
         case 24:
@@ -248,20 +233,20 @@ bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* e
 }
 
 bool ReadWholeFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& out,
-                   std::string* error)
+                   TMessage* error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return Fail(error, "Cannot open \"" + path + "\": " + std::strerror(errno));
+        return Fail(error, MS_CantOpenFile, path, std::strerror(errno));
     struct stat st {};
     bool ok = false;
-    std::string why;
+    TMessage why;
     if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
+        why = ErrorMessage(MS_CantReadFile, path, std::strerror(errno));
     } else if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file";
+        why = ErrorMessage(MS_NotRegularFile, path);
     } else if (static_cast<uint64_t>(st.st_size) > maxSize) {
-        why = "the file is larger than " + Num(int64_t(maxSize)) + " bytes";
+        why = ErrorMessage(MS_FileTooLarge, path, maxSize);
     } else {
         try {
             out.assign(static_cast<size_t>(st.st_size), 0);
@@ -272,26 +257,27 @@ bool ReadWholeFile(const std::string& path, size_t maxSize, std::vector<uint8_t>
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
-                    why = n < 0 ? std::strerror(errno) : "the file shrank while being read";
+                    why = n < 0 ? ErrorMessage(MS_CantReadFile, path, std::strerror(errno))
+                                : ErrorMessage(MS_FileShrank, path);
                     ok = false;
                     break;
                 }
                 got += static_cast<size_t>(n);
             }
         } catch (const std::bad_alloc&) {
-            why = "not enough memory";
+            why = ErrorMessage(MS_FileNoMemory, path);
         }
     }
     ::close(fd);
     if (!ok) {
         out.clear();
         out.shrink_to_fit();
-        return Fail(error, "Cannot read \"" + path + "\": " + why);
+        return Fail(error, std::move(why));
     }
     return true;
 }
 
-bool BmpReadFile(const std::string& path, TMyBmp& out, std::string* error)
+bool BmpReadFile(const std::string& path, TMyBmp& out, TMessage* error)
 {
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, BMP_MAX_FILE_SIZE, data, error))
@@ -340,13 +326,13 @@ bool BmpWriteMemory(const TMyBmp& b, std::vector<uint8_t>& out)
     return true;
 }
 
-bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error, ISaveFaults* faults)
+bool BmpWriteFile(const std::string& path, const TMyBmp& b, TMessage* error, ISaveFaults* faults)
 {
     std::vector<uint8_t> data;
     if (!BmpWriteMemory(b, data))
-        return Fail(error, "Cannot write \"" + path + "\": the picture is empty or too large");
+        return Fail(error, MS_BmpCantWrite, path);
     int err = 0;
     if (!SaveFileAtomic(path, data.data(), data.size(), faults, &err))
-        return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(err));
+        return Fail(error, MS_CantWriteFile, path, std::strerror(err));
     return true;
 }

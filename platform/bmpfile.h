@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "base/mybmp.h"
 
 class ISaveFaults;
@@ -29,18 +30,18 @@ inline constexpr size_t BMP_MAX_FILE_SIZE = size_t{512} << 20;
 inline constexpr int64_t PICTURE_MAX_PIXELS = 200'000'000;
 
 // On failure out is left as it was and error (when given) says why.
-bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* error);
-bool BmpReadFile(const std::string& path, TMyBmp& out, std::string* error);
+bool BmpReadMemory(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error);
+bool BmpReadFile(const std::string& path, TMyBmp& out, TMessage* error);
 
 // False for an empty bitmap or one that is neither 24- nor 32-bit.
 bool BmpWriteMemory(const TMyBmp& b, std::vector<uint8_t>& out);
 // Saves through TSaveFile, so a failed write leaves any old file intact and
 // two saves to one path never share a temporary file. faults is for tests.
-bool BmpWriteFile(const std::string& path, const TMyBmp& b, std::string* error,
+bool BmpWriteFile(const std::string& path, const TMyBmp& b, TMessage* error,
                   ISaveFaults* faults = nullptr);
 
 // Reads a whole file of at most maxSize bytes (helper shared by the picture
 // readers). False with a message when it cannot be opened, is not a regular
 // file or is larger.
 bool ReadWholeFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& out,
-                   std::string* error);
+                   TMessage* error);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/encoding.h"
 #include "base/text.h"
 #include "platform/savefile.h"
 
@@ -111,35 +112,47 @@ bool ParseInt32(std::string_view text, int32_t& value)
     return true;
 }
 
-void IniLoadMemory(TIniFile& ini, std::string_view data)
+bool IniLoadMemory(TIniFile& ini, std::string_view data)
 {
     ini.Lines.clear();
+    bool clean = true;
+    const std::string decoded = DecodeTextFile(data, &clean);
+    std::string_view text = decoded;
     // Every leading mark goes: one left over would hide the first line now
     // and surface after the next save.
-    while (data.starts_with("\xEF\xBB\xBF"))
-        data.remove_prefix(3);
+    while (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::size_t start = 0;
-    while (start < data.size()) {
-        std::size_t end = data.find_first_of("\r\n", start);
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
-            ini.Lines.emplace_back(data.substr(start));
+            ini.Lines.emplace_back(text.substr(start));
             break;
         }
-        ini.Lines.emplace_back(data.substr(start, end - start));
+        ini.Lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
-        if (data[end] == '\r' && start < data.size() && data[start] == '\n')
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;
     }
+    return clean && text.find('\0') == std::string_view::npos;
 }
 
-bool IniLoad(TIniFile& ini, const std::string& path)
+TIniLoad IniLoad(TIniFile& ini, const std::string& path)
 {
     ini.Lines.clear();
     std::string data;
-    if (!ReadFileCapped(path, INI_MAX_FILE_SIZE, data))
-        return false;
-    IniLoadMemory(ini, data);
-    return true;
+    if (!ReadFileCapped(path, INI_MAX_FILE_SIZE, data)) {
+        // Only a path that names nothing is missing; anything else there is
+        // someone's file.
+        struct stat st {};
+        return (::stat(path.c_str(), &st) != 0 && errno == ENOENT) ? TIniLoad::Missing
+                                                                   : TIniLoad::Refused;
+    }
+    if (!IniLoadMemory(ini, data)) {
+        ini.Lines.clear();
+        return TIniLoad::Refused;
+    }
+    return TIniLoad::Loaded;
 }
 
 std::string IniSaveMemory(const TIniFile& ini)
@@ -150,7 +163,10 @@ std::string IniSaveMemory(const TIniFile& ini)
         size += line.size() + 2;
     text.reserve(size);
     for (const std::string& line : ini.Lines) {
-        text += line;
+        if (IsValidUtf8(line))
+            text += line;
+        else
+            text += SanitizeUtf8(line);
         text += "\r\n";
     }
     return text;

@@ -24,19 +24,35 @@ struct TIniPos {
 };
 
 // A settings file is a few kilobytes; anything bigger is not ours and is
-// treated as absent rather than read in part (a partial read followed by a
-// save would silently drop its tail).
+// refused rather than read in part (a partial read followed by a save would
+// silently drop its tail).
 inline constexpr std::size_t INI_MAX_FILE_SIZE = 1u << 20;
 
-// Empties the list, then fills it from the bytes: lines end in CR LF, LF or
-// CR, the last one may have no line end, leading UTF-8 byte-order marks are
-// dropped.
-void IniLoadMemory(TIniFile& ini, std::string_view data);
-// Empties the list, then fills it from the file. False (and an empty list)
-// when the file is missing, unreadable or bigger than INI_MAX_FILE_SIZE.
-bool IniLoad(TIniFile& ini, const std::string& path);
+// Empties the list, then fills it from the bytes, decoded as the language
+// files are (DecodeTextFile: a byte-order mark selects UTF-8, UTF-16 LE or
+// UTF-16 BE): lines end in CR LF, LF or CR, the last one may have no line
+// end, leading byte-order marks are dropped. False when the text cannot be
+// told for sure: a byte had to become U+FFFD, or the text holds a NUL, which
+// no settings text does but UTF-16 without its mark is full of. The lines
+// are filled either way.
+bool IniLoadMemory(TIniFile& ini, std::string_view data);
 
-// The list as file text: every line followed by CR LF.
+// What IniLoad made of the file.
+enum class TIniLoad : int32_t {
+    Loaded,  // read and decoded
+    Missing, // nothing at the path: a save creates the file
+    // There but not read: bigger than INI_MAX_FILE_SIZE, not a regular file,
+    // unreadable, or refused by IniLoadMemory. A save must leave it alone,
+    // since whatever it holds would be lost.
+    Refused,
+};
+// Empties the list, then fills it from the file; the list stays empty
+// unless the file is Loaded.
+TIniLoad IniLoad(TIniFile& ini, const std::string& path);
+
+// The list as file text, all UTF-8 whatever encoding it was read from:
+// every line followed by CR LF, a line that is not valid UTF-8 with
+// U+FFFD for its stray bytes, so the file never mixes encodings.
 std::string IniSaveMemory(const TIniFile& ini);
 // Writes the list to the file and empties it, through TSaveFile: a crash
 // leaves either the old file or the new one. False when any step fails; no

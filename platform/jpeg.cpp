@@ -9,6 +9,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "base/errorkeys.h"
+
 namespace {
 
 // Progressive files may announce any number of scans, each a pass over the
@@ -18,13 +20,22 @@ constexpr int JPEG_MAX_SCANS = 500;
 // picture is 2 bytes per pixel and component).
 constexpr long JPEG_MAX_MEMORY = 1L << 30;
 
+// Why decoding stopped when it was our decision rather than libjpeg's.
+enum TJpegStop : int {
+    JPEG_STOP_LIBRARY = 0, // libjpeg's own message says why
+    JPEG_STOP_CUT_SHORT,
+    JPEG_STOP_SCANS,
+    JPEG_STOP_FORMAT,
+};
+
 // libjpeg reports through these C callbacks and leaves by longjmp. The
 // functions below that call setjmp hold no object with a destructor, so
 // nothing is skipped when it jumps.
 struct TJpegError {
     jpeg_error_mgr pub; // first: libjpeg sees only this part
     std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+    char message[JMSG_LENGTH_MAX]; // libjpeg's text, in English
+    TJpegStop stop;
     // Data that runs out before the last row means a truncated file. Once
     // every row is in, a missing end marker is tolerated.
     bool eofIsFatal;
@@ -48,7 +59,7 @@ void JpegEmitMessage(j_common_ptr cinfo, int level)
         return; // trace messages
     TJpegError* e = ErrorOf(cinfo);
     if (cinfo->err->msg_code == JWRN_JPEG_EOF && e->eofIsFatal) {
-        std::snprintf(e->message, sizeof e->message, "the data ends early");
+        e->stop = JPEG_STOP_CUT_SHORT;
         std::longjmp(e->jump, 1);
     }
     // Other corrupt-data warnings are common in real files; libjpeg repairs
@@ -64,7 +75,7 @@ void JpegProgress(j_common_ptr cinfo)
         return;
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JPEG_MAX_SCANS) {
         TJpegError* e = ErrorOf(cinfo);
-        std::snprintf(e->message, sizeof e->message, "more than %d scans", JPEG_MAX_SCANS);
+        e->stop = JPEG_STOP_SCANS;
         std::longjmp(e->jump, 1);
     }
 }
@@ -76,14 +87,23 @@ void InitError(TJpegError& e)
     e.pub.emit_message = JpegEmitMessage;
     e.pub.output_message = JpegOutputMessage;
     e.message[0] = 0;
+    e.stop = JPEG_STOP_LIBRARY;
     e.eofIsFatal = true;
 }
 
-bool Fail(std::string* error, const std::string& text)
+// The message of a decoder that gave up.
+TMessage DecodeFailure(const TJpegError& e)
 {
-    if (error)
-        *error = text;
-    return false;
+    switch (e.stop) {
+    case JPEG_STOP_CUT_SHORT:
+        return ErrorMessage(MS_JpegCutShort);
+    case JPEG_STOP_SCANS:
+        return ErrorMessage(MS_JpegTooManyScans, JPEG_MAX_SCANS);
+    case JPEG_STOP_FORMAT:
+        return ErrorMessage(MS_JpegOutputFormat);
+    default:
+        return ErrorMessage(MS_JpegInvalid, e.message);
+    }
 }
 
 struct TJpegDecoder {
@@ -112,7 +132,7 @@ bool DecodeRows(TJpegDecoder& d, const TMyBmp& bmp)
     jpeg_start_decompress(&d.cinfo);
     if (d.cinfo.output_width != JDIMENSION(bmp.width) ||
         d.cinfo.output_height != JDIMENSION(bmp.height) || d.cinfo.output_components != 3) {
-        std::snprintf(d.err.message, sizeof d.err.message, "unexpected output format");
+        d.err.stop = JPEG_STOP_FORMAT;
         return false;
     }
     // Straight into the bitmap: libjpeg writes B, G, R and BmpRowPtr turns
@@ -223,17 +243,17 @@ struct TEncoderGuard {
 
 } // namespace
 
-bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* error,
+bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error,
                       int64_t maxPixels)
 {
     if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
-        return Fail(error, "Not a JPEG file");
+        return Fail(error, MS_NotJpeg);
     TJpegDecoder d{};
     InitError(d.err);
     d.cinfo.err = &d.err.pub;
     TDecoderGuard guard{d};
     if (!DecodeHeader(d, data, size))
-        return Fail(error, std::string("Invalid JPEG file: ") + d.err.message);
+        return Fail(error, DecodeFailure(d.err));
 
     switch (d.cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -243,43 +263,41 @@ bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string
         break;
     case JCS_CMYK:
     case JCS_YCCK:
-        return Fail(error, "CMYK JPEG pictures are not supported");
+        return Fail(error, MS_JpegCmyk);
     default:
-        return Fail(error, "JPEG pictures in this colour space are not supported");
+        return Fail(error, MS_JpegColourSpace);
     }
     const int64_t w = d.cinfo.image_width;
     const int64_t h = d.cinfo.image_height;
     if (w <= 0 || h <= 0 || w > BMP_MAX_SIDE || h > BMP_MAX_SIDE || w * h > maxPixels ||
         ((w * 3 + 3) & ~int64_t{3}) * h > INT32_MAX)
-        return Fail(error,
-                    "JPEG picture is too large: " + std::to_string(w) + " x " + std::to_string(h));
+        return Fail(error, MS_JpegTooLarge, w, h);
 
     TMyBmp bmp;
     if (!BmpCreate24(bmp, static_cast<int32_t>(w), static_cast<int32_t>(h)))
-        return Fail(error, "Not enough memory for a " + std::to_string(w) + " x " +
-                               std::to_string(h) + " picture");
+        return Fail(error, MS_PictureNoMemory, w, h);
     if (!DecodeRows(d, bmp))
-        return Fail(error, std::string("Invalid JPEG file: ") + d.err.message);
+        return Fail(error, DecodeFailure(d.err));
     out = std::move(bmp);
     return true;
 }
 
-bool ImageLoadJpeg(TMyBmp& out, const std::string& path, std::string* error)
+bool ImageLoadJpeg(TMyBmp& out, const std::string& path, TMessage* error)
 {
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, JPEG_MAX_FILE_SIZE, data, error))
         return false;
-    std::string why;
+    TMessage why;
     if (!JpegDecodeMemory(data.data(), data.size(), out, &why))
-        return Fail(error, "\"" + path + "\": " + why);
+        return Fail(error, ErrorMessageWith(MS_InFile, std::move(why), path));
     return true;
 }
 
-bool JpegEncodeMemory(const TMyBmp& b, int quality, std::vector<uint8_t>& out, std::string* error)
+bool JpegEncodeMemory(const TMyBmp& b, int quality, std::vector<uint8_t>& out, TMessage* error)
 {
     out.clear();
     if (b.width <= 0 || b.height <= 0 || !b.bits || (b.bytesPerPixel != 3 && b.bytesPerPixel != 4))
-        return Fail(error, "Cannot encode an empty picture as JPEG");
+        return Fail(error, MS_JpegEncodeEmpty);
     TJpegEncoder e{};
     InitError(e.err);
     e.cinfo.err = &e.err.pub;
@@ -287,16 +305,16 @@ bool JpegEncodeMemory(const TMyBmp& b, int quality, std::vector<uint8_t>& out, s
     e.sink.buffer = static_cast<JOCTET*>(std::malloc(e.sink.capacity));
     TEncoderGuard guard{e};
     if (!e.sink.buffer)
-        return Fail(error, "Not enough memory to encode a JPEG picture");
+        return Fail(error, MS_JpegEncodeNoMemory);
     e.sink.pub.init_destination = SinkInit;
     e.sink.pub.empty_output_buffer = SinkEmpty;
     e.sink.pub.term_destination = SinkTerm;
     if (!EncodeRows(e, b, std::clamp(quality, 1, 100)))
-        return Fail(error, std::string("JPEG encoding failed: ") + e.err.message);
+        return Fail(error, MS_JpegEncodeFailed, e.err.message);
     try {
         out.assign(e.sink.buffer, e.sink.buffer + e.sink.used);
     } catch (const std::bad_alloc&) {
-        return Fail(error, "Not enough memory to encode a JPEG picture");
+        return Fail(error, MS_JpegEncodeNoMemory);
     }
     return true;
 }

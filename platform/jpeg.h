@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "base/mybmp.h"
 #include "platform/bmpfile.h"
 
@@ -17,13 +18,13 @@ inline constexpr size_t JPEG_MAX_FILE_SIZE = size_t{256} << 20;
 // pixels or a side above BMP_MAX_SIDE is refused before anything is
 // allocated; data that ends before the last row is an error. On failure out
 // is left as it was and error (when given) says why.
-bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, std::string* error,
+bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error,
                       int64_t maxPixels = PICTURE_MAX_PIXELS);
 
 // Reads and decodes a JPEG file into out; out keeps its previous content on
 // failure.
-bool ImageLoadJpeg(TMyBmp& out, const std::string& path, std::string* error);
+bool ImageLoadJpeg(TMyBmp& out, const std::string& path, TMessage* error);
 
 // Encodes a 24- or 32-bit bitmap (alpha ignored) as a baseline JFIF 1.01
 // file; quality is clamped to 1..100.
-bool JpegEncodeMemory(const TMyBmp& b, int quality, std::vector<uint8_t>& out, std::string* error);
+bool JpegEncodeMemory(const TMyBmp& b, int quality, std::vector<uint8_t>& out, TMessage* error);

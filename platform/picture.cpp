@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/errorkeys.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 
@@ -21,13 +22,6 @@ size_t ReadHead(const std::string& path, uint8_t* out, size_t n)
     const size_t got = std::fread(out, 1, n, f);
     std::fclose(f);
     return got;
-}
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 // 2 x 2 box average into a new 24-bit bitmap of half the size.
@@ -100,7 +94,7 @@ bool IsJfif(const std::string& path)
     return IsJfifMemory(head, ReadHead(path, head, sizeof head));
 }
 
-bool DecodePictureFile(const std::string& path, TMyBmp& out, std::string* error)
+bool DecodePictureFile(const std::string& path, TMyBmp& out, TMessage* error)
 {
     TMyBmp decoded;
     {
@@ -112,7 +106,7 @@ bool DecodePictureFile(const std::string& path, TMyBmp& out, std::string* error)
         if (IsJfifMemory(data.data(), data.size()))
             ok = JpegDecodeMemory(data.data(), data.size(), decoded, error);
         else if (SniffPictureMemory(data.data(), data.size()) == PIC_JPEG)
-            return Fail(error, "The picture is a JPEG file without a JFIF 1.01 header");
+            return Fail(error, MS_PictureNotJfif);
         else
             ok = BmpReadMemory(data.data(), data.size(), decoded, error);
         if (!ok)
@@ -121,7 +115,7 @@ bool DecodePictureFile(const std::string& path, TMyBmp& out, std::string* error)
     if (decoded.bytesPerPixel != 3) {
         TMyBmp opaque;
         if (!BmpCopyFromBitmap(opaque, decoded))
-            return Fail(error, "Not enough memory for the picture");
+            return Fail(error, MS_NoMemoryForPicture);
         decoded = std::move(opaque);
     }
     out = std::move(decoded);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/message.h"
 #include "base/mybmp.h"
 #include "base/types.h"
 
@@ -26,7 +27,7 @@ bool IsJfifMemory(const uint8_t* data, size_t size);
 
 // Decodes the picture file at path (JFIF JPEG, else BMP) into out as a 24-bit
 // bitmap. On failure out is unchanged and error says why.
-bool DecodePictureFile(const std::string& path, TMyBmp& out, std::string* error);
+bool DecodePictureFile(const std::string& path, TMyBmp& out, TMessage* error);
 
 // Sets p.FitW, p.FitH: the picture size p.ImageW x p.ImageH shrunk, keeping
 // its proportions, to fit availW x availH (the game's FitAreaW/FitAreaH);

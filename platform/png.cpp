@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include "base/errorkeys.h"
 #include "platform/bmpfile.h"
 #include "platform/savefile.h"
 
@@ -19,7 +20,8 @@ struct TPngReader {
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t pos = 0;
-    char message[160] = {};
+    char message[160] = {}; // libpng's text, in English
+    bool cutShort = false;  // the data ran out: our finding, not libpng's
 };
 
 void PngError(png_structp png, png_const_charp text)
@@ -38,8 +40,10 @@ void PngWarning(png_structp, png_const_charp)
 void PngReadData(png_structp png, png_bytep out, size_t count)
 {
     auto* r = static_cast<TPngReader*>(png_get_io_ptr(png));
-    if (count > r->size - r->pos)
+    if (count > r->size - r->pos) {
+        r->cutShort = true;
         png_error(png, "the data ends early");
+    }
     std::memcpy(out, r->data + r->pos, count);
     r->pos += count;
 }
@@ -94,11 +98,10 @@ bool PngReadRows(png_structp png, png_bytepp rows)
     return true;
 }
 
-bool Fail(std::string* error, const std::string& text)
+// The message of a reader that gave up inside libpng.
+TMessage ReadFailure(const TPngReader& r)
 {
-    if (error)
-        *error = text;
-    return false;
+    return r.cutShort ? ErrorMessage(MS_PngCutShort) : ErrorMessage(MS_PngInvalid, r.message);
 }
 
 // Deflate packs at most 1032 bytes into one, so a stream shorter than this
@@ -114,11 +117,11 @@ struct TPngGuard {
 
 } // namespace
 
-bool BmpLoadPng(TMyBmp& b, const uint8_t* data, size_t size, std::string* error)
+bool BmpLoadPng(TMyBmp& b, const uint8_t* data, size_t size, TMessage* error)
 {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (!data || size < 8 || std::memcmp(data, signature, 8) != 0)
-        return Fail(error, "Not a PNG file");
+        return Fail(error, MS_NotPng);
 
     TPngReader reader;
     reader.data = data;
@@ -126,10 +129,10 @@ bool BmpLoadPng(TMyBmp& b, const uint8_t* data, size_t size, std::string* error)
     TPngGuard guard;
     guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngError, PngWarning);
     if (!guard.png)
-        return Fail(error, "PNG decoder could not start");
+        return Fail(error, MS_PngStart);
     guard.info = png_create_info_struct(guard.png);
     if (!guard.info)
-        return Fail(error, "PNG decoder could not start");
+        return Fail(error, MS_PngStart);
     png_set_read_fn(guard.png, &reader, PngReadData);
     png_set_user_limits(guard.png, BMP_MAX_SIDE, BMP_MAX_SIDE);
     png_set_chunk_cache_max(guard.png, 1000);
@@ -137,35 +140,31 @@ bool BmpLoadPng(TMyBmp& b, const uint8_t* data, size_t size, std::string* error)
 
     TPngHeader h;
     if (!PngReadHeader(guard.png, guard.info, h))
-        return Fail(error, std::string("Invalid PNG file: ") + reader.message);
+        return Fail(error, ReadFailure(reader));
     const uint64_t pixels = uint64_t{h.width} * h.height;
     if (h.width == 0 || h.height == 0 || h.width > uint32_t(BMP_MAX_SIDE) ||
         h.height > uint32_t(BMP_MAX_SIDE) || pixels > uint64_t(PICTURE_MAX_PIXELS))
-        return Fail(error, "PNG picture is too large: " + std::to_string(h.width) + " x " +
-                               std::to_string(h.height));
+        return Fail(error, MS_PngTooLarge, h.width, h.height);
     if (h.minRawBytes > DEFLATE_MAX_RATIO * (size - reader.pos))
-        return Fail(error, "Invalid PNG file: the data is too short for a " +
-                               std::to_string(h.width) + " x " + std::to_string(h.height) +
-                               " picture");
+        return Fail(error, MS_PngTooShort, h.width, h.height);
     if ((h.channels != 3 && h.channels != 4) || h.rowBytes != size_t(h.channels) * h.width)
-        return Fail(error, "Invalid PNG file: unexpected pixel format");
+        return Fail(error, MS_PngPixelFormat);
 
     const auto w = static_cast<int32_t>(h.width);
     const auto ht = static_cast<int32_t>(h.height);
     TMyBmp bmp;
     if (!(h.channels == 4 ? BmpCreate32(bmp, w, ht) : BmpCreate24(bmp, w, ht)))
-        return Fail(error, "Not enough memory for a " + std::to_string(w) + " x " +
-                               std::to_string(ht) + " picture");
+        return Fail(error, MS_PictureNoMemory, w, ht);
     std::vector<png_bytep> rows(static_cast<size_t>(ht));
     for (int32_t y = 0; y < ht; y++)
         rows[size_t(y)] = BmpRowPtr(bmp, y);
     if (!PngReadRows(guard.png, rows.data()))
-        return Fail(error, std::string("Invalid PNG file: ") + reader.message);
+        return Fail(error, ReadFailure(reader));
     b = std::move(bmp);
     return true;
 }
 
-bool BmpLoadPngResource(TMyBmp& b, const std::string& resourceDir, int id, std::string* error)
+bool BmpLoadPngResource(TMyBmp& b, const std::string& resourceDir, int id, TMessage* error)
 {
     BmpClear(b);
     std::string path = resourceDir;
@@ -175,17 +174,17 @@ bool BmpLoadPngResource(TMyBmp& b, const std::string& resourceDir, int id, std::
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, size_t{64} << 20, data, error))
         return false;
-    std::string why;
+    TMessage why;
     if (!BmpLoadPng(b, data.data(), data.size(), &why))
-        return Fail(error, path + ": " + why);
+        return Fail(error, ErrorMessageWith(MS_InFile, std::move(why), path));
     return true;
 }
 
 bool PngWriteRgbFile(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb,
-                     std::string* error, ISaveFaults* faults)
+                     TMessage* error, ISaveFaults* faults)
 {
     if (w <= 0 || h <= 0 || rgb.size() < size_t(w) * size_t(h) * 3)
-        return Fail(error, path + ": no picture to write");
+        return Fail(error, MS_PngNoPicture, path);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -195,12 +194,12 @@ bool PngWriteRgbFile(const std::string& path, int32_t w, int32_t h, const std::v
     TSaveFile file(path, faults);
     std::FILE* out = file.Open() ? file.Stream() : nullptr;
     if (!out)
-        return Fail(error, path + ": " + std::strerror(file.Error()));
+        return Fail(error, MS_CantWriteFile, path, std::strerror(file.Error()));
     if (!png_image_write_to_stdio(&image, out, 0, rgb.data(), w * 3, nullptr)) {
         file.Discard();
-        return Fail(error, path + ": " + image.message);
+        return Fail(error, MS_CantWriteFile, path, image.message);
     }
     if (!file.Commit())
-        return Fail(error, path + ": " + std::strerror(file.Error()));
+        return Fail(error, MS_CantWriteFile, path, std::strerror(file.Error()));
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/png.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -106,7 +108,7 @@ TEST(BmpFile, RoundTripKeepsEveryPixelAndWritesAPlainHeader)
         EXPECT_EQ(0, std::memcmp(&file[54], BmpRowPtr(src, c.h - 1), size_t(c.w) * c.bpp));
 
         TMyBmp back;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(BmpReadMemory(file.data(), file.size(), back, &error)) << error;
         EXPECT_TRUE(SamePixels(src, back));
         EXPECT_EQ(back.hasAlpha, c.bpp == 4);
@@ -137,7 +139,7 @@ TEST(BmpFile, FileRoundTripReplacesTheTargetAtomically)
         std::ofstream(path) << "old content";
     }
     TMyBmp src = RandomBmp(31, 17, 3, 5);
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(BmpWriteFile(path, src, &error)) << error;
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     TMyBmp back;
@@ -146,8 +148,14 @@ TEST(BmpFile, FileRoundTripReplacesTheTargetAtomically)
 
     TMyBmp empty;
     EXPECT_FALSE(BmpWriteFile(path, empty, &error));
-    EXPECT_FALSE(BmpReadFile((dir / "missing.bmp").string(), back, &error));
-    EXPECT_NE(error.find("missing.bmp"), std::string::npos);
+    EXPECT_EQ(error.key, "MS_BmpCantWrite");
+    EXPECT_EQ(error.args, std::vector<std::string>{path});
+    const std::string missing = (dir / "missing.bmp").string();
+    EXPECT_FALSE(BmpReadFile(missing, back, &error));
+    EXPECT_EQ(error.key, "MS_CantOpenFile");
+    ASSERT_EQ(error.args.size(), 2u);
+    EXPECT_EQ(error.args[0], missing);
+    EXPECT_EQ(error.args[1], std::strerror(ENOENT));
     EXPECT_TRUE(SamePixels(src, back)); // unchanged by the failed read
     std::filesystem::remove_all(dir);
 }
@@ -295,7 +303,7 @@ TEST(BmpFile, ReadsPaletteTopDownBitFieldAndCoreVariants)
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> file = c.bytes.Build();
         TMyBmp out;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(BmpReadMemory(file.data(), file.size(), out, &error)) << error;
         ASSERT_EQ(out.width, W);
         ASSERT_EQ(out.height, H);
@@ -337,7 +345,7 @@ TEST(BmpFile, ThirtyTwoBitWithoutAlphaIsOpaque)
         }
         const std::vector<uint8_t> file = c.Build();
         TMyBmp out;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(BmpReadMemory(file.data(), file.size(), out, &error)) << error;
         for (int32_t y = 0; y < 2; y++)
             for (int32_t x = 0; x < 4; x++) {
@@ -358,7 +366,8 @@ TEST(BmpFile, RefusesBrokenFilesWithAMessageAndKeepsTheTarget)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        const char* message; // part of the error text
+        const char* key;
+        std::vector<std::string> args = {};
     };
     std::vector<Case> cases;
     auto patched = [&](size_t at, uint32_t value, int bytes = 4) {
@@ -369,36 +378,40 @@ TEST(BmpFile, RefusesBrokenFilesWithAMessageAndKeepsTheTarget)
             Put32(v, at, value);
         return v;
     };
-    cases.push_back({"empty", {}, "Not a BMP"});
-    cases.push_back({"two bytes", {'B', 'M'}, "truncated"});
-    cases.push_back({"GIF", {'G', 'I', 'F', '8', '9', 'a'}, "Not a BMP"});
+    cases.push_back({"empty", {}, "MS_NotBmp"});
+    cases.push_back({"two bytes", {'B', 'M'}, "MS_BmpNoHeader"});
+    cases.push_back({"GIF", {'G', 'I', 'F', '8', '9', 'a'}, "MS_NotBmp"});
+    cases.push_back({"header cut", std::vector<uint8_t>(valid.begin(), valid.begin() + 30),
+                     "MS_BmpShortHeader"});
+    // Rows of 12 bytes, the last one without its 3 bytes of padding.
+    cases.push_back({"pixels cut",
+                     std::vector<uint8_t>(valid.begin(), valid.end() - 9),
+                     "MS_BmpShortPixels",
+                     {"21", "15"}});
+    cases.push_back({"offset past end", patched(10, 5000), "MS_BmpPixelOffset", {"5000"}});
+    cases.push_back({"offset inside header", patched(10, 20), "MS_BmpPixelOffset", {"20"}});
+    cases.push_back({"header size 64", patched(14, 64), "MS_BmpHeaderSize", {"64"}});
+    cases.push_back({"width 0", patched(18, 0), "MS_BmpSize", {"0", "2"}});
+    cases.push_back({"height 0", patched(22, 0), "MS_BmpSize", {"3", "0"}});
+    cases.push_back({"negative width", patched(18, uint32_t(-3)), "MS_BmpSize", {"-3", "2"}});
+    cases.push_back({"width 100000", patched(18, 100000), "MS_BmpTooLarge", {"100000", "2"}});
     cases.push_back(
-        {"header cut", std::vector<uint8_t>(valid.begin(), valid.begin() + 30), "truncated"});
-    cases.push_back(
-        {"pixels cut", std::vector<uint8_t>(valid.begin(), valid.end() - 9), "truncated"});
-    cases.push_back({"offset past end", patched(10, 5000), "offset"});
-    cases.push_back({"offset inside header", patched(10, 20), "offset"});
-    cases.push_back({"header size 64", patched(14, 64), "header size"});
-    cases.push_back({"width 0", patched(18, 0), "invalid"});
-    cases.push_back({"height 0", patched(22, 0), "invalid"});
-    cases.push_back({"negative width", patched(18, uint32_t(-3)), "invalid"});
-    cases.push_back({"width 100000", patched(18, 100000), "too large"});
-    cases.push_back({"height INT32_MIN", patched(22, 0x80000000u), "too large"});
+        {"height INT32_MIN", patched(22, 0x80000000u), "MS_BmpTooLarge", {"3", "2147483648"}});
     {
         std::vector<uint8_t> v = patched(18, 30000);
         Put32(v, 22, 30000); // sides fine, pixel count above the limit
-        cases.push_back({"30000 x 30000", v, "too large"});
+        cases.push_back({"30000 x 30000", v, "MS_BmpTooLarge", {"30000", "30000"}});
     }
-    cases.push_back({"2 planes", patched(26, 2, 2), "planes"});
-    cases.push_back({"1 bit", patched(28, 1, 2), "1 bits"});
-    cases.push_back({"4 bit", patched(28, 4, 2), "4 bits"});
-    cases.push_back({"16 bit", patched(28, 16, 2), "16 bits"});
-    cases.push_back({"0 bit", patched(28, 0, 2), "0 bits"});
-    cases.push_back({"RLE8", patched(30, 1), "RLE"});
-    cases.push_back({"RLE4", patched(30, 2), "RLE"});
-    cases.push_back({"embedded JPEG", patched(30, 4), "JPEG"});
-    cases.push_back({"compression 9", patched(30, 9), "compression"});
-    cases.push_back({"bit fields at 24 bits", patched(30, 3), "32 bits"});
+    cases.push_back({"2 planes", patched(26, 2, 2), "MS_BmpPlanes", {"2"}});
+    cases.push_back({"1 bit", patched(28, 1, 2), "MS_BmpBitCount", {"1"}});
+    cases.push_back({"4 bit", patched(28, 4, 2), "MS_BmpBitCount", {"4"}});
+    cases.push_back({"16 bit", patched(28, 16, 2), "MS_BmpBitCount", {"16"}});
+    cases.push_back({"0 bit", patched(28, 0, 2), "MS_BmpBitCount", {"0"}});
+    cases.push_back({"RLE8", patched(30, 1), "MS_BmpRle"});
+    cases.push_back({"RLE4", patched(30, 2), "MS_BmpRle"});
+    cases.push_back({"embedded JPEG", patched(30, 4), "MS_BmpEmbedded"});
+    cases.push_back({"compression 9", patched(30, 9), "MS_BmpCompression", {"9"}});
+    cases.push_back({"bit fields at 24 bits", patched(30, 3), "MS_BmpBitFieldsDepth"});
     {
         BmpBytes b = good;
         b.bpp = 32;
@@ -406,9 +419,9 @@ TEST(BmpFile, RefusesBrokenFilesWithAMessageAndKeepsTheTarget)
         b.table = StandardMasks(false);
         Put32(b.table, 0, 0x0000F800); // 5-6-5 style mask
         b.pixels = Rows(3, 2, 4, false);
-        cases.push_back({"odd masks", b.Build(), "masks"});
+        cases.push_back({"odd masks", b.Build(), "MS_BmpMasks"});
         b.table.resize(4);
-        cases.push_back({"masks cut by the pixel offset", b.Build(), "masks"});
+        cases.push_back({"masks cut by the pixel offset", b.Build(), "MS_BmpShortMasks"});
     }
     {
         BmpBytes b = good;
@@ -416,19 +429,20 @@ TEST(BmpFile, RefusesBrokenFilesWithAMessageAndKeepsTheTarget)
         b.colorsUsed = 300;
         b.table = std::vector<uint8_t>(300 * 4);
         b.pixels = Rows(3, 2, 1, false);
-        cases.push_back({"300 colours", b.Build(), "palette"});
+        cases.push_back({"300 colours", b.Build(), "MS_BmpPaletteSize", {"300"}});
         b.colorsUsed = 0;
         b.table.clear();
-        cases.push_back({"no room for a palette", b.Build(), "palette"});
+        cases.push_back({"no room for a palette", b.Build(), "MS_BmpNoPalette"});
     }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMyBmp out = RandomBmp(2, 2, 3, 1);
         uint8_t* const before = out.bits;
-        std::string error;
+        TMessage error;
         EXPECT_FALSE(BmpReadMemory(c.bytes.data(), c.bytes.size(), out, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << "error: " << error;
+        EXPECT_EQ(error.key, c.key) << error;
+        EXPECT_EQ(error.args, c.args) << error;
         EXPECT_EQ(out.bits, before);
         EXPECT_EQ(out.width, 2);
     }
@@ -449,7 +463,7 @@ TEST(BmpFile, EveryShortPrefixOfAValidFileIsRefused)
     for (size_t n = 0; n < file.size(); n++) {
         std::vector<uint8_t> prefix(file.begin(), file.begin() + n); // exact size for ASan
         TMyBmp out;
-        std::string error;
+        TMessage error;
         EXPECT_EQ(BmpReadMemory(prefix.data(), prefix.size(), out, &error), n >= shortest)
             << "prefix of " << n << " bytes: " << error;
     }
@@ -643,7 +657,7 @@ TEST(PngCodec, DecodesEveryColourTypeToBgrWithAlphaOnlyWhenPresent)
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> file = EncodePng(c.png, W);
         TMyBmp out;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(BmpLoadPng(out, file.data(), file.size(), &error)) << error;
         ASSERT_EQ(out.width, W);
         ASSERT_EQ(out.height, H);
@@ -670,7 +684,7 @@ TEST(PngCodec, QtWrittenPngDecodesLikeQtReadsIt)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(src.save(&buffer, "PNG"));
     TMyBmp out;
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(BmpLoadPng(out, reinterpret_cast<const uint8_t*>(bytes.constData()),
                            size_t(bytes.size()), &error))
         << error;
@@ -725,29 +739,29 @@ TEST(PngCodec, RefusesBrokenFilesWithoutTouchingTheTarget)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        const char* message;
+        const char* key;
     };
     std::vector<Case> cases = {
-        {"empty", {}, "Not a PNG"},
-        {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "Invalid PNG"},
-        {"cut in IHDR", std::vector<uint8_t>(good.begin(), good.begin() + 20), "Invalid PNG"},
-        {"cut in IDAT", std::vector<uint8_t>(good.begin(), good.end() - 20), "Invalid PNG"},
-        {"40000 wide", PngWithHeader(40000, 10, tinyIdat), "Invalid PNG"},
-        {"30000 x 30000", PngWithHeader(30000, 30000, tinyIdat), "too large"},
-        {"13000 x 13000 from 8 bytes", PngWithHeader(13000, 13000, tinyIdat), "too short"},
-        {"empty IDAT", PngWithHeader(8, 6, tinyIdat), "Invalid PNG"},
+        {"empty", {}, "MS_NotPng"},
+        {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "MS_PngCutShort"},
+        {"cut in IHDR", std::vector<uint8_t>(good.begin(), good.begin() + 20), "MS_PngCutShort"},
+        {"cut in IDAT", std::vector<uint8_t>(good.begin(), good.end() - 20), "MS_PngCutShort"},
+        {"40000 wide", PngWithHeader(40000, 10, tinyIdat), "MS_PngInvalid"},
+        {"30000 x 30000", PngWithHeader(30000, 30000, tinyIdat), "MS_PngTooLarge"},
+        {"13000 x 13000 from 8 bytes", PngWithHeader(13000, 13000, tinyIdat), "MS_PngTooShort"},
+        {"empty IDAT", PngWithHeader(8, 6, tinyIdat), "MS_PngInvalid"},
     };
     std::vector<uint8_t> badCrc = good;
     badCrc[29] ^= 0xFF; // IHDR's CRC
-    cases.push_back({"IHDR CRC", badCrc, "Invalid PNG"});
+    cases.push_back({"IHDR CRC", badCrc, "MS_PngInvalid"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMyBmp out = RandomBmp(2, 2, 3, 1);
         uint8_t* const before = out.bits;
-        std::string error;
+        TMessage error;
         EXPECT_FALSE(BmpLoadPng(out, c.bytes.data(), c.bytes.size(), &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << "error: " << error;
+        EXPECT_EQ(error.key, c.key) << error;
         EXPECT_EQ(out.bits, before);
     }
 }
@@ -765,12 +779,14 @@ TEST(PngCodec, ResourcesAreNumberedFilesInTheResourceFolder)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
     TMyBmp b = RandomBmp(2, 2, 3, 1);
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(BmpLoadPngResource(b, dir.string(), 101, &error)) << error;
     EXPECT_EQ(b.width, 4);
     EXPECT_EQ(b.bytesPerPixel, 4);
     EXPECT_FALSE(BmpLoadPngResource(b, dir.string() + "/", 102, &error));
-    EXPECT_NE(error.find("102.png"), std::string::npos) << error;
+    EXPECT_EQ(error.key, "MS_CantOpenFile");
+    ASSERT_FALSE(error.args.empty());
+    EXPECT_EQ(error.args[0], (dir / "102.png").string());
     EXPECT_EQ(b.width, 0); // cleared first
     std::filesystem::remove_all(dir);
 }
@@ -782,7 +798,7 @@ TEST(JpegCodec, DecodesTheSamplePhotoLikeQt)
     const std::vector<uint8_t> file = ReadFileBytes(AquaPath());
     ASSERT_FALSE(file.empty());
     TMyBmp out;
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(JpegDecodeMemory(file.data(), file.size(), out, &error)) << error;
     const QImage q =
         QImage(QString::fromStdString(AquaPath())).convertToFormat(QImage::Format_RGB32);
@@ -837,7 +853,7 @@ TEST(JpegCodec, EncodesBaselineJfifThatDecodesBackClose)
         SCOPED_TRACE(bpp);
         const TMyBmp src = Gradient(97, 61, bpp);
         std::vector<uint8_t> file;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(JpegEncodeMemory(src, 92, file, &error)) << error;
         ASSERT_GT(file.size(), 12u);
         EXPECT_EQ(0, std::memcmp(file.data(), jfif, 12));
@@ -868,9 +884,9 @@ TEST(JpegCodec, EncodesBaselineJfifThatDecodesBackClose)
     }
     TMyBmp empty;
     std::vector<uint8_t> file;
-    std::string error;
+    TMessage error;
     EXPECT_FALSE(JpegEncodeMemory(empty, 90, file, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.key, "MS_JpegEncodeEmpty");
 }
 
 TEST(JpegCodec, GreyPicturesBecomeBgr)
@@ -884,7 +900,7 @@ TEST(JpegCodec, GreyPicturesBecomeBgr)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(grey.save(&buffer, "JPEG", 95));
     TMyBmp out;
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(JpegDecodeMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                  size_t(bytes.size()), out, &error))
         << error;
@@ -945,37 +961,61 @@ TEST(JpegCodec, RefusesBrokenAndUnsupportedFiles)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        const char* message;
+        const char* key;
         int64_t maxPixels;
     };
     const Case cases[] = {
-        {"empty", {}, "Not a JPEG", PICTURE_MAX_PIXELS},
-        {"SOI only", {0xFF, 0xD8, 0xFF}, "Invalid JPEG", PICTURE_MAX_PIXELS},
-        {"cut in the header", prefix(100), "Invalid JPEG", PICTURE_MAX_PIXELS},
-        {"cut at 1000 bytes", prefix(1000), "Invalid JPEG", PICTURE_MAX_PIXELS},
-        {"cut at half", prefix(aqua.size() / 2), "ends early", PICTURE_MAX_PIXELS},
-        {"cut 100 bytes early", prefix(aqua.size() - 100), "ends early", PICTURE_MAX_PIXELS},
-        {"30000 x 30000", huge, "too large", PICTURE_MAX_PIXELS},
-        {"above the caller's limit", aqua, "too large", 1600 * 1000 - 1},
-        {"CMYK", CmykJpeg(), "CMYK", PICTURE_MAX_PIXELS},
+        {"empty", {}, "MS_NotJpeg", PICTURE_MAX_PIXELS},
+        {"SOI only", {0xFF, 0xD8, 0xFF}, "MS_JpegCutShort", PICTURE_MAX_PIXELS},
+        {"two SOI markers",
+         {0xFF, 0xD8, 0xFF, 0xD8, 0xFF, 0xE0},
+         "MS_JpegInvalid",
+         PICTURE_MAX_PIXELS},
+        {"cut in the header", prefix(100), "MS_JpegCutShort", PICTURE_MAX_PIXELS},
+        {"cut at 1000 bytes", prefix(1000), "MS_JpegCutShort", PICTURE_MAX_PIXELS},
+        {"cut at half", prefix(aqua.size() / 2), "MS_JpegCutShort", PICTURE_MAX_PIXELS},
+        {"cut 100 bytes early", prefix(aqua.size() - 100), "MS_JpegCutShort", PICTURE_MAX_PIXELS},
+        {"30000 x 30000", huge, "MS_JpegTooLarge", PICTURE_MAX_PIXELS},
+        {"above the caller's limit", aqua, "MS_JpegTooLarge", 1600 * 1000 - 1},
+        {"CMYK", CmykJpeg(), "MS_JpegCmyk", PICTURE_MAX_PIXELS},
         // The decoder reads ahead into the end marker: without it the last
         // rows cannot be told from a cut file.
-        {"no end marker", prefix(aqua.size() - 2), "ends early", PICTURE_MAX_PIXELS},
+        {"no end marker", prefix(aqua.size() - 2), "MS_JpegCutShort", PICTURE_MAX_PIXELS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMyBmp out = RandomBmp(2, 2, 3, 1);
         uint8_t* const before = out.bits;
-        std::string error;
+        TMessage error;
         EXPECT_FALSE(JpegDecodeMemory(c.bytes.data(), c.bytes.size(), out, &error, c.maxPixels));
-        EXPECT_NE(error.find(c.message), std::string::npos) << "error: " << error;
+        EXPECT_EQ(error.key, c.key) << error;
+        // libjpeg's own reason is passed on as it gave it.
+        if (error.key == "MS_JpegInvalid") {
+            ASSERT_EQ(error.args.size(), 1u);
+            EXPECT_FALSE(error.args[0].empty());
+        }
         EXPECT_EQ(out.bits, before);
     }
     TMyBmp out;
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(ImageLoadJpeg(out, AquaPath(), &error)) << error;
-    EXPECT_FALSE(ImageLoadJpeg(out, std::string(VELOR_TEST_DATA_DIR) + "/no-such.jpg", &error));
-    EXPECT_NE(error.find("no-such.jpg"), std::string::npos);
+    const std::string missing = std::string(VELOR_TEST_DATA_DIR) + "/no-such.jpg";
+    EXPECT_FALSE(ImageLoadJpeg(out, missing, &error));
+    EXPECT_EQ(error.key, "MS_CantOpenFile");
+    ASSERT_FALSE(error.args.empty());
+    EXPECT_EQ(error.args[0], missing);
+    // A file that reads but does not decode names itself around the
+    // decoder's reason.
+    const std::string notJpeg = (std::filesystem::temp_directory_path() /
+                                 ("velor-not-a-jpeg-" + std::to_string(getpid()) + ".jpg"))
+                                    .string();
+    std::ofstream(notJpeg) << "plain text";
+    EXPECT_FALSE(ImageLoadJpeg(out, notJpeg, &error));
+    std::filesystem::remove(notJpeg);
+    EXPECT_EQ(error.key, "MS_InFile");
+    EXPECT_EQ(error.args, std::vector<std::string>{notJpeg});
+    ASSERT_EQ(error.details.size(), 1u);
+    EXPECT_EQ(error.details[0].key, "MS_NotJpeg");
     EXPECT_EQ(out.width, 1600); // kept from the last success
 }
 
@@ -992,7 +1032,7 @@ TEST(CodecCrashers, KeptFuzzFindingsAreRefusedWithAMessage)
         const std::string ext = entry.path().extension().string();
         const std::vector<uint8_t> bytes = ReadFileBytes(entry.path().string());
         TMyBmp out;
-        std::string error;
+        TMessage error;
         bool ok = false;
         if (ext == ".bmp")
             ok = BmpReadMemory(bytes.data(), bytes.size(), out, &error);
@@ -1005,7 +1045,7 @@ TEST(CodecCrashers, KeptFuzzFindingsAreRefusedWithAMessage)
         seen++;
         SCOPED_TRACE(entry.path().filename().string());
         EXPECT_FALSE(ok);
-        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(error.key.empty());
         EXPECT_EQ(out.width, 0);
     }
     EXPECT_GT(seen, 0) << "no findings under " << dir;

@@ -17,6 +17,7 @@
 #include "cutting/shapes.h"
 #include "cutting/voronoi.h"
 #include "platform/jpeg.h"
+#include "tests/support/messages.h"
 #include "tests/support/shownjob.h"
 
 namespace {
@@ -36,7 +37,7 @@ const TMyBmp& Photo()
 {
     static TMyBmp photo = [] {
         TMyBmp b;
-        std::string error;
+        TMessage error;
         EXPECT_TRUE(ImageLoadJpeg(b, VELOR_TEST_DATA_DIR "/aqua.jpg", &error)) << error;
         return b;
     }();
@@ -47,7 +48,7 @@ const TMyBmp& Profiles()
 {
     static TMyBmp profiles = [] {
         TMyBmp b;
-        std::string error;
+        TMessage error;
         EXPECT_TRUE(LoadKnobProfiles(VELOR_SOURCE_DIR "/resources", b, &error)) << error;
         return b;
     }();
@@ -345,7 +346,9 @@ TEST(CutInvariants, OddPictures)
             // fill some of them; the player is told.
             EXPECT_LT(g.CurJigP.TileS, 8) << Describe(c);
             ASSERT_GE(fe.messages.size(), 2u) << Describe(c);
-            EXPECT_EQ(fe.messages.back().find(c.style < 4 ? "MS_PaintError" : "Jigsaw has not"), 0u)
+            EXPECT_EQ(fe.messages.back().find(c.style < 4 ? "The jigsaw could not be cut."
+                                                          : "Jigsaw has not"),
+                      0u)
                 << Describe(c);
             EXPECT_EQ(g.MaskBmp[0].width, c.w + CUT_BAND) << Describe(c);
             ++paintErrors;

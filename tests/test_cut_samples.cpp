@@ -39,8 +39,7 @@ bool LoadSample(TGame& g, const std::string& path, const fs::path& temp)
     TJigRead read;
     if (!ReadJigsaw(g, path, JIG_EXAMINE, read) || !ReadJigsaw(g, path, JIG_OPEN, read))
         return false;
-    std::string error;
-    return DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error);
+    return DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, nullptr);
 }
 
 void CheckCut(TGame& g)

@@ -102,30 +102,42 @@ TEST(DirThumbCache, PlaceholderIsWhiteWithANavyFrame)
     EXPECT_EQ(cache.Find(""), -1);
 }
 
-TEST(DirThumbCache, NamesMatchWithoutCaseAndDeletedNamesAreForgotten)
+TEST(DirThumbCache, NamesMatchExactlyAndDeletedNamesAreForgotten)
 {
     TThumbCache cache;
     ASSERT_TRUE(cache.Init());
     const int32_t a = cache.Add("Picture.vlr", Solid(4, 4, 0x0000FF));
     const int32_t b = cache.Add("\xC3\x84pfel.sv1", Solid(4, 4, 0x00FF00)); // Äpfel
+    const int32_t c = cache.Add("PICTURE.vlr", Solid(4, 4, 0xFF0000));
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
-    EXPECT_EQ(cache.Names[1], "picture.vlr");
-    EXPECT_EQ(cache.Find("picture.vlr"), a);
-    EXPECT_EQ(cache.Find("PICTURE.VLR"), a);
-    EXPECT_EQ(cache.Find("\xC3\xA4PFEL.SV1"), b); // äPFEL
-    EXPECT_EQ(cache.Find("picture.sv1"), -1);
-    EXPECT_EQ(cache.Find("picture"), -1);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(cache.Names[1], "Picture.vlr");
+    // Names differing only in case are different files with their own thumbnails.
+    struct Row {
+        const char* name;
+        int32_t want;
+    };
+    // Äpfel is cached; äpfel, its lower-case namesake, is not.
+    const Row rows[] = {
+        {"Picture.vlr", a},  {"PICTURE.vlr", c}, {"picture.vlr", -1},     {"Picture.VLR", -1},
+        {"Picture.sv1", -1}, {"Picture", -1},    {"\xC3\x84pfel.sv1", b}, {"\xC3\xA4pfel.sv1", -1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(cache.Find(r.name), r.want) << r.name;
 
-    // Deleting empties the name; indices held by list items stay valid.
-    cache.Forget("PICTURE.vlr");
-    EXPECT_EQ(cache.Count(), 3);
+    // Deleting empties that name only; indices held by list items stay valid.
+    cache.Forget("picture.vlr");
+    EXPECT_EQ(cache.Find("Picture.vlr"), a);
+    cache.Forget("Picture.vlr");
+    EXPECT_EQ(cache.Count(), 4);
     EXPECT_EQ(cache.Names[1], "");
-    EXPECT_EQ(cache.Find("picture.vlr"), -1);
-    EXPECT_EQ(cache.Find("\xC3\xA4pfel.sv1"), b);
+    EXPECT_EQ(cache.Find("Picture.vlr"), -1);
+    EXPECT_EQ(cache.Find("PICTURE.vlr"), c);
+    EXPECT_EQ(cache.Find("\xC3\x84pfel.sv1"), b);
     // A new file of the same name gets a fresh entry.
-    EXPECT_EQ(cache.Add("picture.vlr", Solid(4, 4, 0xFF0000)), 3);
-    EXPECT_EQ(cache.Find("Picture.vlr"), 3);
+    EXPECT_EQ(cache.Add("Picture.vlr", Solid(4, 4, 0xFF0000)), 4);
+    EXPECT_EQ(cache.Find("Picture.vlr"), 4);
 }
 
 TEST(DirThumbCache, ListThumbnailsAreFittedCentredAndMarked)
@@ -279,6 +291,8 @@ TEST(DirNames, OkCaptionAndFirstPage)
         {DIR_MODE_SAVE, PAGE_JIGS, "/s/a.vlr", "B_Save"},
         {DIR_MODE_OPEN, PAGE_JIGS, "/j/a.vlr", "B_Next"},
         {DIR_MODE_OPEN, PAGE_JIGS, "/j/a.sv1", "B_Open"},
+        {DIR_MODE_OPEN, PAGE_JIGS, "/j/A.SV1", "B_Open"}, // a saved game in any case
+        {DIR_MODE_OPEN, PAGE_JIGS, "/j/a.sv1x", "B_Next"},
         {DIR_MODE_OPEN, PAGE_JIGS, "/j/", "B_Next"},
         {DIR_MODE_OPEN, PAGE_GAMES, "/s/a.sv1", "B_Open"},
         {DIR_MODE_OPEN, PAGE_LEVEL, "/j/a.vlr", "B_Open"},
@@ -322,14 +336,18 @@ TEST(DirDelete, DelAllSparesDistributedJigsaws)
     TGame g;
     g.Files.sUserJigDir = dir.Str();
     g.Files.DistJigList = {"aqua", "Garden.vlr", "path.vlr"};
-    for (const char* n : {"aqua.vlr", "garden.vlr", "mine.vlr", "Picture.VLR", "other.sv1"})
+    for (const char* n :
+         {"aqua.vlr", "Garden.vlr", "garden.vlr", "mine.vlr", "Picture.VLR", "other.sv1"})
         dir.Touch(n);
-    // "aqua" lacks the extension, so aqua.vlr is the player's own.
-    EXPECT_EQ(JigsawsToDeleteAll(g), (std::vector<std::string>{"aqua.vlr", "mine.vlr"}));
+    // "aqua" lacks the extension, so aqua.vlr is the player's own, and so is
+    // garden.vlr beside the distributed Garden.vlr. An upper-case extension
+    // is still a jigsaw.
+    EXPECT_EQ(JigsawsToDeleteAll(g),
+              (std::vector<std::string>{"aqua.vlr", "garden.vlr", "mine.vlr", "Picture.VLR"}));
 
     TempDir onlyDist;
     g.Files.sUserJigDir = onlyDist.Str();
-    onlyDist.Touch("garden.vlr");
+    onlyDist.Touch("Garden.vlr");
     onlyDist.Touch("path.vlr");
     EXPECT_TRUE(JigsawsToDeleteAll(g).empty());
 }
@@ -341,15 +359,17 @@ TEST(DirDelete, DeletingForgetsTheThumbnailAndTheGameInPlay)
     TThumbCache cache;
     ASSERT_TRUE(cache.Init());
     const std::string game = dir.Touch("Evening.sv1");
-    const std::string other = dir.Touch("other.sv1");
-    cache.Add("evening.sv1", Solid(2, 2, 0));
-    cache.Add("other.sv1", Solid(2, 2, 0));
-    g.Files.sSolve = dir.Str() + "EVENING.sv1"; // the same file, written otherwise
+    const std::string other = dir.Touch("EVENING.sv1"); // another file on Linux
+    cache.Add("Evening.sv1", Solid(2, 2, 0));
+    cache.Add("EVENING.sv1", Solid(2, 2, 0));
+    g.Files.sSolve = game;
 
     EXPECT_EQ(DeleteListedFile(g, cache, other), DELETE_DONE);
     EXPECT_FALSE(fs::exists(other));
-    EXPECT_EQ(cache.Find("other.sv1"), -1);
-    EXPECT_EQ(g.Files.sSolve, dir.Str() + "EVENING.sv1"); // not the game in play
+    EXPECT_TRUE(fs::exists(game));
+    EXPECT_EQ(cache.Find("EVENING.sv1"), -1);
+    EXPECT_GT(cache.Find("Evening.sv1"), 0);
+    EXPECT_EQ(g.Files.sSolve, game); // not the game in play
     EXPECT_FALSE(g.bModified);
 
     EXPECT_EQ(DeleteListedFile(g, cache, game), DELETE_DONE);
@@ -362,6 +382,45 @@ TEST(DirDelete, DeletingForgetsTheThumbnailAndTheGameInPlay)
     fs::create_directories(dir.Str() + "stuck.sv1/inside");
     EXPECT_EQ(DeleteListedFile(g, cache, dir.Str() + "stuck.sv1"), DELETE_FAILED);
     EXPECT_TRUE(fs::exists(dir.Str() + "stuck.sv1/inside"));
+}
+
+TEST(DirDelete, OnlyTheExactPathIsTheGameInPlay)
+{
+    TempDir dir;
+    const std::vector<std::string> files = {"Evening.sv1", "EVENING.sv1", "evening.SV1"};
+    struct Row {
+        std::string inPlay; // g.Files.sSolve
+        std::string deleted;
+        bool gameLosesItsFile;
+    };
+    const std::string d = dir.Str();
+    const Row rows[] = {
+        {d + "Evening.sv1", "EVENING.sv1", false},
+        {d + "Evening.sv1", "evening.SV1", false},
+        {d + "EVENING.sv1", "EVENING.sv1", true},
+        {d + "evening.SV1", "evening.SV1", true},          // the extension's case is the file's own
+        {d + "./sub/../Evening.sv1", "Evening.sv1", true}, // the same path, written otherwise
+        {d + "Evening.SV1", "Evening.sv1", false},         // no such file
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.inPlay + " / " + r.deleted);
+        TGame g;
+        TThumbCache cache;
+        ASSERT_TRUE(cache.Init());
+        for (const std::string& f : files) {
+            dir.Touch(f);
+            cache.Add(f, Solid(2, 2, 0));
+        }
+        g.Files.sSolve = r.inPlay;
+        ASSERT_EQ(DeleteListedFile(g, cache, d + r.deleted), DELETE_DONE);
+        for (const std::string& f : files) {
+            const bool deleted = f == r.deleted;
+            EXPECT_EQ(fs::exists(d + f), !deleted) << f;
+            EXPECT_EQ(cache.Find(f) > 0, !deleted) << f;
+        }
+        EXPECT_EQ(g.Files.sSolve.empty(), r.gameLosesItsFile);
+        EXPECT_EQ(g.bModified, r.gameLosesItsFile);
+    }
 }
 
 // ---------------------------------------------------------------- level page

@@ -22,6 +22,7 @@
 #include "cutting/shapes.h"
 #include "cutting/voronoi.h"
 #include "platform/bmpfile.h"
+#include "tests/support/messages.h"
 #include "tests/support/shownjob.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ const std::vector<uint8_t>& FigureFile()
 {
     static std::vector<uint8_t> data = [] {
         std::vector<uint8_t> d;
-        std::string error;
+        TMessage error;
         EXPECT_TRUE(ReadWholeFile(FIGURE_FILE, FIGURE_FILE_MAX, d, &error)) << error;
         return d;
     }();
@@ -336,8 +337,8 @@ TEST_F(FigureFolder, LoadFiguresTellsWhatWentWrong)
     };
     const TCase cases[] = {
         {"", FIG_NO_FILE, nullptr},
-        {(dir_ / "missing.dat").string(), FIG_UNREADABLE, "MS_NoFigureFile"},
-        {dir_.string(), FIG_UNREADABLE, "MS_NoFigureFile"}, // a folder
+        {(dir_ / "missing.dat").string(), FIG_UNREADABLE, "The figure data file "},
+        {dir_.string(), FIG_UNREADABLE, "The figure data file "}, // a folder
         {Write("magic.dat", wrongMagic), FIG_BAD_MAGIC, "Invalid DAT file!"},
         {Write("short.dat", noDrawing), FIG_BAD_DATA, "Invalid DAT file!"},
         {Write("good.dat", FigureFile()), FIG_LOADED, nullptr},

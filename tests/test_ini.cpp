@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini.h"
+#include "tests/support/textbytes.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,14 @@ void WriteFile(const fs::path& p, const std::string& data)
 {
     std::ofstream out(p, std::ios::binary);
     out << data;
+}
+
+std::string CrLf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return text;
 }
 
 class TempDir {
@@ -304,7 +313,7 @@ TEST(IniSave, WritesCrLfAtomicallyAndEmptiesTheList)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     TIniFile back;
-    ASSERT_TRUE(IniLoad(back, file.string()));
+    ASSERT_EQ(IniLoad(back, file.string()), TIniLoad::Loaded);
     EXPECT_EQ(back.Lines, (std::vector<std::string>{"[Main]", "   <Sound> 1", ""}));
 }
 
@@ -337,23 +346,87 @@ TEST(IniSave, WritesThroughASymbolicLink)
     EXPECT_EQ(ReadFile(real), "[Main]\r\n");
 }
 
-TEST(IniLoad, MissingOversizedOrSpecialFilesReadAsAbsent)
+TEST(IniLoad, MissingFilesAreMissingOversizedSpecialOrUndecodableOnesRefused)
 {
     TempDir dir;
     TIniFile ini{{"stale"}};
-    EXPECT_FALSE(IniLoad(ini, (dir.path() / "none.ini").string()));
+    EXPECT_EQ(IniLoad(ini, (dir.path() / "none.ini").string()), TIniLoad::Missing);
     EXPECT_TRUE(ini.Lines.empty());
+    EXPECT_EQ(IniLoad(ini, (dir.path() / "none" / "velor.ini").string()), TIniLoad::Missing);
 
     const fs::path big = dir.path() / "big.ini";
     WriteFile(big, std::string(INI_MAX_FILE_SIZE + 1, '\n'));
     ini.Lines = {"stale"};
-    EXPECT_FALSE(IniLoad(ini, big.string()));
+    EXPECT_EQ(IniLoad(ini, big.string()), TIniLoad::Refused);
     EXPECT_TRUE(ini.Lines.empty());
 
     const fs::path fits = dir.path() / "fits.ini";
     WriteFile(fits, std::string(INI_MAX_FILE_SIZE, 'x'));
-    EXPECT_TRUE(IniLoad(ini, fits.string()));
+    EXPECT_EQ(IniLoad(ini, fits.string()), TIniLoad::Loaded);
     EXPECT_EQ(ini.Lines.size(), 1u);
 
-    EXPECT_FALSE(IniLoad(ini, dir.path().string()));
+    EXPECT_EQ(IniLoad(ini, dir.path().string()), TIniLoad::Refused);
+
+    const fs::path broken = dir.path() / "broken.ini";
+    WriteFile(broken, "\xEF\xBB\xBF[Main]\r\n   <Sound> 1\xFF\r\n");
+    ini.Lines = {"stale"};
+    EXPECT_EQ(IniLoad(ini, broken.string()), TIniLoad::Refused);
+    EXPECT_TRUE(ini.Lines.empty());
+
+    const fs::path utf16 = dir.path() / "utf16.ini";
+    WriteFile(utf16, Utf16Bytes(u"[Main]\r\n   <Sound> 1\r\n", true));
+    EXPECT_EQ(IniLoad(ini, utf16.string()), TIniLoad::Loaded);
+    EXPECT_EQ(ini.Lines, (std::vector<std::string>{"[Main]", "   <Sound> 1"}));
+}
+
+TEST(IniLoad, DecodesAsLanguageFilesAndRefusesTextItCannotTell)
+{
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<std::string> lines;
+        bool clean;
+    };
+    const std::vector<std::string> main = {"[Main]", "   <Last0> /home/zoë/Grüße 😀.sv1"};
+    const std::u16string main16 = u"[Main]\r\n   <Last0> /home/zoë/Grüße 😀.sv1\r\n";
+    const Case cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + CrLf(main), main, true},
+        {"UTF-8 without a mark", CrLf(main), main, true},
+        {"UTF-16 LE", Utf16Bytes(main16, false), main, true},
+        {"UTF-16 BE", Utf16Bytes(main16, true), main, true},
+        {"UTF-16 LE with its mark twice", Utf16Bytes(u"\uFEFF" + main16, false), main, true},
+        {"Windows-1252 without a mark", "<Last0> caf\xE9 \x80", {"<Last0> café €"}, true},
+        {"UTF-8 mark with a broken byte",
+         "\xEF\xBB\xBF"
+         "a\xFF\nb",
+         {"a\uFFFD", "b"},
+         false},
+        {"UTF-16 with an odd last byte", Utf16Bytes(u"a\nb", false) + "c", {"a", "b\uFFFD"}, false},
+        {"UTF-16 with an unpaired surrogate",
+         Utf16Bytes(u"a\xD800\nb", true),
+         {"a\uFFFD", "b"},
+         false},
+        {"Windows-1252 byte without a character", "a\x81\xE9", {"a\uFFFDé"}, false},
+        {"UTF-16 without its mark",
+         Utf16Bytes(u"[Main]\r\n", false, false),
+         {std::string("[\0M\0a\0i\0n\0]\0", 12), std::string("\0", 1), std::string("\0", 1)},
+         false},
+        {"a NUL inside", std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile ini{{"stale"}};
+        EXPECT_EQ(IniLoadMemory(ini, c.data), c.clean);
+        EXPECT_EQ(ini.Lines, c.lines);
+    }
+}
+
+TEST(IniSave, WritesUtf8Only)
+{
+    // Lines read from any encoding are UTF-8 already; a line that is not
+    // (a value from outside) has its stray bytes replaced, never written raw
+    // beside UTF-8 text.
+    const TIniFile ini{{"[Files]", "   <Last0> /zoë/a.sv1", "   <Last1> /caf\xE9/\xC3.sv1"}};
+    EXPECT_EQ(IniSaveMemory(ini),
+              "[Files]\r\n   <Last0> /zoë/a.sv1\r\n   <Last1> /caf\uFFFD/\uFFFD.sv1\r\n");
 }

@@ -23,6 +23,7 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/picture.h"
+#include "tests/support/messages.h"
 #include "tests/support/temphome.h"
 
 namespace fs = std::filesystem;
@@ -176,7 +177,7 @@ class JigFiles : public testing::Test {
     std::string Write(const std::string& name, const Bytes& bytes)
     {
         const std::string path = (Dir / name).string();
-        std::string error;
+        TMessage error;
         EXPECT_TRUE(WriteFileAtomic(path, bytes, &error)) << error;
         return path;
     }
@@ -185,7 +186,7 @@ class JigFiles : public testing::Test {
     {
         TJigRead r;
         const bool ok = ReadJigsaw(g, path, mode, r);
-        EXPECT_TRUE(ok || !r.Error.empty()) << path;
+        EXPECT_TRUE(ok || !r.Error.key.empty()) << path;
         if (out)
             *out = std::move(r);
         return ok;
@@ -257,7 +258,7 @@ TEST_F(JigFiles, BlocksOfEveryLengthRoundTrip)
             std::FILE* f = std::fopen(blockFile.c_str(), "wb");
             ASSERT_NE(f, nullptr);
             std::fputs("xyz", f);
-            std::string error;
+            TMessage error;
             EXPECT_TRUE(WriteBlock(f, key, rotate, src.string(), &error)) << error;
             std::fclose(f);
             EXPECT_EQ(ReadBytes(blockFile), Concat({Text("xyz"), expected}));
@@ -302,26 +303,29 @@ TEST_F(JigFiles, BadBlockLengthsAreRefused)
         const char* name;
         Bytes file;
         int64_t maxLength;
+        const char* key;
     };
     const Bytes ten(10, 0x11);
     const Case cases[] = {
-        {"no length", {}, 100},
-        {"half a length", {5, 0}, 100},
-        {"negative", Concat({LengthBytes(-1), ten}), 100},
-        {"most negative", Concat({LengthBytes(INT32_MIN), ten}), 100},
-        {"one byte past the end", Concat({LengthBytes(11), ten}), 100},
-        {"far past the end", Concat({LengthBytes(INT32_MAX), ten}), INT32_MAX},
-        {"above the caller's limit", Concat({LengthBytes(10), ten}), 9},
+        {"no length", {}, 100, "MS_BlockLengthCut"},
+        {"half a length", {5, 0}, 100, "MS_BlockLengthCut"},
+        {"negative", Concat({LengthBytes(-1), ten}), 100, "MS_BlockNegative"},
+        {"most negative", Concat({LengthBytes(INT32_MIN), ten}), 100, "MS_BlockNegative"},
+        {"one byte past the end", Concat({LengthBytes(11), ten}), 100, "MS_BlockPastEnd"},
+        {"far past the end", Concat({LengthBytes(INT32_MAX), ten}), INT32_MAX, "MS_BlockPastEnd"},
+        {"above the caller's limit", Concat({LengthBytes(10), ten}), 9, "MS_BlockTooLarge"},
     };
     const std::string out = (Dir / "out.bin").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = Dir / "bad.bin";
         WriteBytes(path, c.file);
-        for (int target = 0; target < 3; target++) {
+        // Skipping has no limit to exceed.
+        const int targets = c.maxLength >= 10 ? 3 : 2;
+        for (int target = 0; target < targets; target++) {
             std::FILE* f = std::fopen(path.c_str(), "rb");
             ASSERT_NE(f, nullptr);
-            std::string error;
+            TMessage error;
             Bytes mem = {1, 2, 3};
             bool ok = false;
             if (target == 0)
@@ -330,13 +334,11 @@ TEST_F(JigFiles, BadBlockLengthsAreRefused)
             else if (target == 1)
                 ok = ReadBlockMemory(f, int64_t(c.file.size()), 0x5A, true, size_t(c.maxLength),
                                      mem, nullptr, &error);
-            else if (c.maxLength >= 10)
-                ok = SkipBlock(f, int64_t(c.file.size()), nullptr, &error);
             else
-                error = "skipping has no limit to exceed";
+                ok = SkipBlock(f, int64_t(c.file.size()), nullptr, &error);
             std::fclose(f);
             EXPECT_FALSE(ok) << target;
-            EXPECT_FALSE(error.empty()) << target;
+            EXPECT_EQ(error.key, c.key) << target;
             EXPECT_FALSE(fs::exists(out)) << target;
             EXPECT_EQ(mem, Bytes({1, 2, 3})) << target;
         }
@@ -412,35 +414,39 @@ TEST_F(JigFiles, HeaderAndThumbnailCases)
     struct Case {
         const char* name;
         Bytes file;
-        bool ok;
-        int32_t jigCode;        // when ok
-        bool thumbDecodeFailed; // when not ok
+        const char* key;        // why it is refused; empty when it reads
+        int32_t jigCode;        // when it reads
+        bool thumbDecodeFailed; // when refused
     };
     const Case cases[] = {
-        {"good", good, true, 'b', false},
-        {"ninth magic byte not NUL", patched(8, {'X'}), false, 0, false},
-        {"ninth magic byte a space", patched(8, {' '}), false, 0, false},
-        {"magic in lower case", patched(0, {'v'}), false, 0, false},
-        {"other version", patched(7, {'1'}), false, 0, false},
-        {"only the magic", Bytes(good.begin(), good.begin() + 9), false, 0, false},
-        {"code of length 0", withCode(""), true, 0, false},
-        {"code of length 1", withCode("Z"), true, 'Z', false},
-        {"code of length 9", withCode("ABCDEFGHI"), true, 'I', false},
-        {"code of high characters", withCode("\xE9\xFF"), true, 0xFF, false},
-        {"count 10 points past the string", patched(17, {10}), false, 0, false},
-        {"count 255", patched(17, {255}), false, 0, false},
-        {"width 0", withSize(0, 80), false, 0, false},
-        {"height negative", withSize(100, -80), false, 0, false},
-        {"width past the largest side", withSize(JIG_MAX_SIDE + 1, 80), false, 0, false},
-        {"largest side", withSize(JIG_MAX_SIDE, 80), true, 'b', false},
-        {"too many pixels", withSize(20000, 20000), false, 0, false},
-        {"GIF thumbnail", withThumb(gif), false, 0, false},
-        {"PNG thumbnail", withThumb(Text("\x89PNG\r\n\x1A\n0000000000")), false, 0, false},
-        {"empty thumbnail", withThumb({}), false, 0, false},
-        {"JPEG thumbnail that does not decode", withThumb(brokenJpeg), false, 0, true},
-        {"BMP thumbnail", withThumb(Bmp(Pattern(20, 10))), true, 'b', false},
-        {"thumbnail block past the end", patched(27, {0xFF, 0xFF, 0, 0}), false, 0, false},
-        {"negative thumbnail length", patched(27, {0xFF, 0xFF, 0xFF, 0xFF}), false, 0, false},
+        {"good", good, "", 'b', false},
+        {"ninth magic byte not NUL", patched(8, {'X'}), "MS_NotJigsaw", 0, false},
+        {"ninth magic byte a space", patched(8, {' '}), "MS_NotJigsaw", 0, false},
+        {"magic in lower case", patched(0, {'v'}), "MS_NotJigsaw", 0, false},
+        {"other version", patched(7, {'1'}), "MS_NotJigsaw", 0, false},
+        {"only the magic", Bytes(good.begin(), good.begin() + 9), "MS_NotJigsaw", 0, false},
+        {"code of length 0", withCode(""), "", 0, false},
+        {"code of length 1", withCode("Z"), "", 'Z', false},
+        {"code of length 9", withCode("ABCDEFGHI"), "", 'I', false},
+        {"code of high characters", withCode("\xE9\xFF"), "", 0xFF, false},
+        {"count 10 points past the string", patched(17, {10}), "MS_JigCodeDamaged", 0, false},
+        {"count 255", patched(17, {255}), "MS_JigCodeDamaged", 0, false},
+        {"width 0", withSize(0, 80), "MS_JigSizeInvalid", 0, false},
+        {"height negative", withSize(100, -80), "MS_JigSizeInvalid", 0, false},
+        {"width past the largest side", withSize(JIG_MAX_SIDE + 1, 80), "MS_JigSizeInvalid", 0,
+         false},
+        {"largest side", withSize(JIG_MAX_SIDE, 80), "", 'b', false},
+        {"too many pixels", withSize(20000, 20000), "MS_JigSizeInvalid", 0, false},
+        {"GIF thumbnail", withThumb(gif), "MS_ThumbNotPicture", 0, false},
+        {"PNG thumbnail", withThumb(Text("\x89PNG\r\n\x1A\n0000000000")), "MS_ThumbNotPicture", 0,
+         false},
+        {"empty thumbnail", withThumb({}), "MS_ThumbNotPicture", 0, false},
+        {"JPEG thumbnail that does not decode", withThumb(brokenJpeg), "MS_JpegCutShort", 0, true},
+        {"BMP thumbnail", withThumb(Bmp(Pattern(20, 10))), "", 'b', false},
+        {"thumbnail block past the end", patched(27, {0xFF, 0xFF, 0, 0}), "MS_BlockPastEnd", 0,
+         false},
+        {"negative thumbnail length", patched(27, {0xFF, 0xFF, 0xFF, 0xFF}), "MS_BlockNegative", 0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,8 +456,10 @@ TEST_F(JigFiles, HeaderAndThumbnailCases)
             g.DlgJigP.Level = 3;
             const JIG_P before = g.DlgJigP;
             TJigRead r;
-            EXPECT_EQ(Read(path, mode, &r), c.ok) << mode << " " << r.Error;
-            if (c.ok) {
+            const bool ok = *c.key == 0;
+            EXPECT_EQ(Read(path, mode, &r), ok) << mode << " " << r.Error;
+            EXPECT_EQ(r.Error.key, c.key) << mode;
+            if (ok) {
                 EXPECT_GT(r.Thumb.width, 0);
                 if (mode == JIG_EXAMINE) {
                     EXPECT_EQ(g.DlgJigP.JigCode, c.jigCode);
@@ -460,7 +468,7 @@ TEST_F(JigFiles, HeaderAndThumbnailCases)
                 EXPECT_EQ(r.ThumbDecodeFailed, c.thumbDecodeFailed);
                 EXPECT_EQ(r.Thumb.width, 0);
             }
-            if (!c.ok || mode == JIG_THUMB_ONLY) {
+            if (!ok || mode == JIG_THUMB_ONLY) {
                 EXPECT_EQ(std::memcmp(&g.DlgJigP, &before, sizeof before), 0) << mode;
             }
         }
@@ -476,11 +484,14 @@ TEST_F(JigFiles, FileNamesAndMissingFiles)
     fs::create_directories(Dir / "folder.vlr");
     struct Case {
         const char* name;
-        bool ok;
+        const char* key; // empty when it reads
     };
     const Case cases[] = {
-        {"upper.VLR", true},    {"picture.jpg", false}, {"noext", false},
-        {"missing.vlr", false}, {"folder.vlr", false},
+        {"upper.VLR", ""},
+        {"picture.jpg", "MS_NotJigsawName"},
+        {"noext", "MS_NotJigsawName"},
+        {"missing.vlr", "MS_NoSuchFile"},
+        {"folder.vlr", "MS_NoSuchFile"},
     };
     for (const Case& c : cases) {
         for (TJigReadMode mode : {JIG_EXAMINE, JIG_THUMB_ONLY, JIG_OPEN}) {
@@ -488,7 +499,14 @@ TEST_F(JigFiles, FileNamesAndMissingFiles)
             if (mode == JIG_OPEN) {
                 ASSERT_TRUE(Read(Write("good.vlr", good), JIG_EXAMINE));
             }
-            EXPECT_EQ(Read((Dir / c.name).string(), mode), c.ok) << c.name << " mode " << mode;
+            const std::string path = (Dir / c.name).string();
+            TJigRead r;
+            EXPECT_EQ(Read(path, mode, &r), *c.key == 0) << c.name << " mode " << mode;
+            EXPECT_EQ(r.Error.key, c.key) << c.name << " mode " << mode;
+            // Each of these messages names the file.
+            if (*c.key != 0) {
+                EXPECT_EQ(r.Error.args, std::vector<std::string>{path}) << c.name;
+            }
         }
     }
 }
@@ -528,7 +546,7 @@ TEST_F(JigFiles, OpenReadsInfoAndPicture)
         EXPECT_EQ(r.Info, c.wantInfo);
         EXPECT_EQ(r.Thumb.width, 0);
         EXPECT_TRUE(ReadBytes(g.Files.sTempBmp) == c.picture);
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
         EXPECT_EQ(g.LoadBmp.width, c.w);
         EXPECT_EQ(g.LoadBmp.height, c.h);
@@ -669,7 +687,7 @@ TEST_F(JigFiles, MakerRoundTrip)
         o.StoreBmp = c.storeBmp;
         o.MaxSide = c.maxSide;
         TJigMade made;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(MakeJigsaw(picture, o, made, &error)) << error;
         EXPECT_EQ(made.Width, c.w);
         EXPECT_EQ(made.Height, c.h);
@@ -712,31 +730,35 @@ TEST_F(JigFiles, MakerRefusesWhatTheGameCannotPlay)
     struct Case {
         const char* name;
         int32_t w, h, maxSide;
-        bool ok;
+        const char* key; // empty when it is made
     };
     const Case cases[] = {
-        {"smallest", JIG_MIN_SIDE, JIG_MIN_SIDE, 0, true},
-        {"one column short", JIG_MIN_SIDE - 1, 200, 0, false},
-        {"one row short", 200, JIG_MIN_SIDE - 1, 0, false},
-        {"scaled below the smallest", 1000, 100, 500, false},
-        {"scaled to the smallest", 1000, 120, 500, true},
-        {"longer than the game plays", JIG_MAX_SIDE + 1, 60, 0, false},
-        {"scaled into range", JIG_MAX_SIDE + 1, 60, JIG_MAX_SIDE, true},
+        {"smallest", JIG_MIN_SIDE, JIG_MIN_SIDE, 0, ""},
+        {"one column short", JIG_MIN_SIDE - 1, 200, 0, "MS_PictureTooSmall"},
+        {"one row short", 200, JIG_MIN_SIDE - 1, 0, "MS_PictureTooSmall"},
+        {"scaled below the smallest", 1000, 100, 500, "MS_PictureTooSmall"},
+        {"scaled to the smallest", 1000, 120, 500, ""},
+        {"longer than the game plays", JIG_MAX_SIDE + 1, 60, 0, "MS_PictureTooLarge"},
+        {"scaled into range", JIG_MAX_SIDE + 1, 60, JIG_MAX_SIDE, ""},
     };
     for (const Case& c : cases) {
         TMyBmp picture = Pattern(c.w, c.h);
         TJigMakeOptions o;
         o.MaxSide = c.maxSide;
         TJigMade made;
-        std::string error;
-        EXPECT_EQ(MakeJigsaw(picture, o, made, &error), c.ok) << c.name << ": " << error;
-        EXPECT_EQ(error.empty(), c.ok) << c.name;
-        EXPECT_EQ(made.File.empty(), !c.ok) << c.name;
+        TMessage error;
+        const bool ok = *c.key == 0;
+        EXPECT_EQ(MakeJigsaw(picture, o, made, &error), ok) << c.name << ": " << error;
+        EXPECT_EQ(error.key, c.key) << c.name;
+        EXPECT_EQ(made.File.empty(), !ok) << c.name;
     }
     TJigMakeOptions longCode;
     longCode.Code = "0123456789";
     TJigMade made;
-    EXPECT_FALSE(MakeJigsaw(Pattern(100, 100), longCode, made, nullptr));
+    TMessage error;
+    EXPECT_FALSE(MakeJigsaw(Pattern(100, 100), longCode, made, &error));
+    EXPECT_EQ(error.key, "MS_CodeTooLong");
+    EXPECT_EQ(error.args, std::vector<std::string>{std::to_string(JIG_CODE_MAX)});
 
     // From files: any of the three kinds, the name as the info text.
     const TMyBmp picture = Pattern(90, 70);
@@ -744,7 +766,6 @@ TEST_F(JigFiles, MakerRefusesWhatTheGameCannotPlay)
     const std::string bmp = Write("two.bmp", Bmp(picture));
     const std::string junk = Write("three.png", Text("not a picture at all"));
     for (const std::string& path : {jpg, bmp}) {
-        std::string error;
         ASSERT_TRUE(MakeJigsawFromFile(path, {}, made, &error)) << error;
         const std::string out = Write("from.vlr", made.File);
         TJigRead r;
@@ -753,10 +774,10 @@ TEST_F(JigFiles, MakerRefusesWhatTheGameCannotPlay)
         EXPECT_EQ(r.Info, fs::path(path).stem().string());
         EXPECT_EQ(g.DlgJigP.ImageW, 90);
     }
-    std::string error;
     EXPECT_FALSE(MakeJigsawFromFile(junk, {}, made, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.key, "MS_NotAPicture");
     EXPECT_FALSE(MakeJigsawFromFile((Dir / "none.jpg").string(), {}, made, &error));
+    EXPECT_EQ(error.key, "MS_CantOpenFile");
 }
 
 TEST(JigMaker, SizesAndShrinking)
@@ -845,7 +866,7 @@ TEST_F(JigFiles, ShippedJigsaws)
         ASSERT_TRUE(Read(path, JIG_OPEN, &open)) << open.Error;
         EXPECT_NE(open.Info.find("Photo: "), std::string::npos) << open.Info;
         EXPECT_TRUE(IsJfif(g.Files.sTempBmp));
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error)) << error;
         EXPECT_EQ(g.LoadBmp.width, p.ImageW);
         EXPECT_EQ(g.LoadBmp.height, p.ImageH);
@@ -864,7 +885,7 @@ TEST_F(JigFiles, ShippedJigsaws)
         }());
         EXPECT_TRUE(files.count(name + ".vlr"));
         TMyBmp thumb;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(ImageLoadJpeg(thumb, (data / "thumb" / (name + ".jpg")).string(), &error))
             << error;
         EXPECT_LE(thumb.width, JIG_THUMB_MAX_W);

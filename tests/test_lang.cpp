@@ -1,8 +1,9 @@
 // Language files: the format, encodings, lookups, the language list and the
-// English file the game ships.
+// English file the game ships and carries built in.
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "tests/support/textbytes.h"
 #include "ui/lang.h"
 
 namespace fs = std::filesystem;
@@ -39,18 +41,6 @@ LANG_P Loaded(std::string_view data)
     LANG_P lang;
     LoadLanguageMemory(lang, data);
     return lang;
-}
-
-std::string Utf16(const std::u16string& text, bool bigEndian)
-{
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t u : text) {
-        char hi = static_cast<char>(u >> 8);
-        char lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    }
-    return out;
 }
 
 bool SameItems(const LANG_P& a, const LANG_P& b)
@@ -103,8 +93,8 @@ TEST(LangFile, EdgeCasesOfTheFormat)
          "[All]\n<b_ok> Yes\n",
          {{LS_ALL, "B_Ok", "Yes"}, {LS_ALL, "B_OK", "Yes"}, {LS_ALL, "b_ok", "Yes"}}},
         {"a lower-case header is not recognised; entries stay in the previous section",
-         "[All]\n<A> 1\n[main form]\n<MI_Exit> Quit\n",
-         {{LS_MAIN_FORM, "MI_Exit", "MI_Exit"}, {LS_ALL, "MI_Exit", "Quit"}}},
+         "[All]\n<A> 1\n[main form]\n<X_Exit> Quit\n",
+         {{LS_MAIN_FORM, "X_Exit", "X_Exit"}, {LS_ALL, "X_Exit", "Quit"}}},
         {"an unknown header leaves the section",
          "[Finish]\n[Nonsense]\n<B_Save> Keep\n",
          {{LS_FINISH, "B_Save", "Keep"}}},
@@ -124,15 +114,17 @@ TEST(LangFile, EdgeCasesOfTheFormat)
          "[All]\n<B_Ok>\n<B_Cancel>   \n",
          {{LS_ALL, "B_Ok", ""}, {LS_ALL, "B_Cancel", ""}}},
         {"entries before the first header are ignored",
-         "<B_Ok> Early\n[All]\n<B_Cancel> No\n",
-         {{LS_ALL, "B_Ok", "B_Ok"}, {LS_ALL, "B_Cancel", "No"}}},
+         "<X_Ok> Early\n[All]\n<B_Cancel> No\n",
+         {{LS_ALL, "X_Ok", "X_Ok"}, {LS_ALL, "B_Cancel", "No"}}},
         {"an entry without > is ignored",
-         "[All]\n<B_Ok Broken\n<B_Cancel> Fine\n",
-         {{LS_ALL, "B_Ok", "B_Ok"}, {LS_ALL, "B_Cancel", "Fine"}}},
+         "[All]\n<X_Ok Broken\n<B_Cancel> Fine\n",
+         {{LS_ALL, "X_Ok", "X_Ok"}, {LS_ALL, "B_Cancel", "Fine"}}},
         {"the key ends at the first >",
          "[All]\n<k> a > b\n<>empty key\n",
          {{LS_ALL, "k", "a > b"}, {LS_ALL, "", "empty key"}}},
-        {"a missing key shows the key", "[All]\n<B_Ok> OK\n", {{LS_INFO, "B_Ok", "B_Ok"}}},
+        {"a key neither loaded nor English shows the key",
+         "[All]\n<B_Ok> OK\n",
+         {{LS_INFO, "B_Ok", "B_Ok"}}},
         {"an invalid section shows the key",
          "[All]\n<B_Ok> OK\n",
          {{-1, "B_Ok", "B_Ok"}, {LS_COUNT, "B_Ok", "B_Ok"}}},
@@ -174,8 +166,8 @@ TEST(LangFile, EveryEncodingGivesTheSameTexts)
         u"<B_Cancel> Ça va\r\n";
     const LANG_P plain = Loaded(utf8);
     const LANG_P bom8 = Loaded("\xEF\xBB\xBF" + utf8);
-    const LANG_P le = Loaded(Utf16(utf16, false));
-    const LANG_P be = Loaded(Utf16(utf16, true));
+    const LANG_P le = Loaded(Utf16Bytes(utf16, false));
+    const LANG_P be = Loaded(Utf16Bytes(utf16, true));
     EXPECT_EQ(LangText(bom8, LS_ALL, "B_Ok"), "Grüße — 日本 😀");
     EXPECT_EQ(LangText(bom8, LS_ALL, "B_Cancel"), "Ça va");
     EXPECT_EQ(bom8.LangItems.size(), 3u);
@@ -320,7 +312,7 @@ TEST(LangFile, ScanListsLanguagesSortedByEnglishName)
 
     WriteFile(langDir / "zulu.lng", "[Language Info]\n<engname> alpha\n");
     WriteFile(langDir / "b.lng", "\xEF\xBB\xBF[Language Info]\n<engname> Beta\n<author> B\n");
-    WriteFile(langDir / "a.lng", Utf16(u"[Language Info]\r\n<engname> gamma\r\n", false));
+    WriteFile(langDir / "a.lng", Utf16Bytes(u"[Language Info]\r\n<engname> gamma\r\n", false));
     WriteFile(langDir / "empty.lng", "[Language Info]\n");
     WriteFile(langDir / "noinfo.lng", "[All]\n<B_Ok> OK\n");
     WriteFile(langDir / "readme.txt", "[Language Info]\n<engname> Text\n");
@@ -376,8 +368,9 @@ TEST(LangFile, MissingFileWarnsAndKeepsTheTexts)
     EXPECT_EQ(fe.messages.size(), 3u);
     EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Ok"), "One");
 
+    // Without loaded texts the built-in English speaks.
     FreeLangItems(g.Lang);
-    EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Ok"), "B_Ok");
+    EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Ok"), "OK");
 }
 
 TEST(LangFile, EntriesBeyondTheLimitAreIgnored)
@@ -492,6 +485,7 @@ std::vector<Needed> KeysTheGameUses()
                        "Q_SaveChanges",
                        "Q_Gather",
                        "MS_PaintError"});
+    keys.push_back({LS_MAIN_FORM, "MS_SettingsNotRead", "s"});
     range(LS_MAIN_FORM, "MI_PocketsPocket", 1, 4);
     range(LS_MAIN_FORM, "MI_GameBkgWin", 1, 2);
     range(LS_MAIN_FORM, "MI_GameSelectAllWin", 1, 2);
@@ -623,4 +617,49 @@ TEST(EnglishLanguage, HasEveryKeyTheGameUses)
     EXPECT_EQ(info.EngName, "English");
     EXPECT_EQ(info.LocalName, "English");
     EXPECT_EQ(info.Author, "Velor Jigsaw Holvane team");
+}
+
+TEST(BuiltInEnglish, IsTheShippedEnglishFile)
+{
+    const std::string path = std::string(VELOR_SOURCE_DIR) + "/data/language/english.lng";
+    std::ifstream in(path, std::ios::binary);
+    const std::string shipped{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_TRUE(BuiltInEnglishFile() == shipped) << "the build did not regenerate it";
+    EXPECT_TRUE(SameItems(BuiltInEnglish(), Loaded(shipped)));
+}
+
+TEST(BuiltInEnglish, StandsBehindEveryKeyTheLoadedTextsLack)
+{
+    struct Lookup {
+        int32_t section;
+        const char* key;
+        const char* partial; // with a language file lacking most keys
+        const char* none;    // with no language file at all
+    };
+    const Lookup lookups[] = {
+        {LS_ALL, "B_Ok", "Aye", "OK"},
+        {LS_ALL, "B_Cancel", "Cancel", "Cancel"},
+        {LS_MAIN_FORM, "MI_Exit", "Abandon ship", "E&xit"},
+        {LS_MAIN_FORM, "MI_FileOpen", "&Open...", "&Open..."},
+        {LS_QUICK_HELP, "CB_Show", "Show this box at start", "Show this box at start"},
+        {LS_OPTIONS, "MS_CantFindLangFile", "Can't find the language file:$D%s",
+         "Can't find the language file:$D%s"},
+        // A key English lacks in that section is still the key.
+        {LS_INFO, "B_Ok", "B_Ok", "B_Ok"},
+        {LS_ALL, "X_Pirate", "Arr", "X_Pirate"},
+    };
+    const LANG_P partial =
+        Loaded("[All]\n<B_Ok> Aye\n<X_Pirate> Arr\n[Main Form]\n<MI_Exit> Abandon ship\n");
+    const LANG_P none;
+    for (const Lookup& l : lookups) {
+        SCOPED_TRACE(l.key);
+        EXPECT_EQ(LangText(partial, l.section, l.key), l.partial);
+        EXPECT_EQ(LangText(none, l.section, l.key), l.none);
+    }
+    // Messages are worded the same way.
+    TMessage m = TMessage::Keyed("Options", "MS_CantFindLangFile", {"/x/pirate.lng"}, MSG_OK);
+    EXPECT_EQ(MessageText(none, m), "Can't find the language file:$D/x/pirate.lng");
+    EXPECT_EQ(MessageText(partial, TMessage::Keyed("MS_OutOfMemory", {}, MSG_OK)),
+              "Not enough memory to go on with this action.");
 }

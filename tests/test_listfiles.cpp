@@ -1,4 +1,5 @@
 // Listing a folder's files by extension, and the name order behind it.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,10 +52,11 @@ TEST(ListFiles, FilterMatching)
         {"x.vlr", ".vlr", true},      {"a.b.vlr", ".vlr", true}, // only the last extension counts
         {"x.sv", ".sv1", true}, // a part of the filter text is enough
         {"x.v", ".vlr", true},        {"x.sv1", ".sv1", true},
-        {"x.sv12", ".sv1", false},    {"x.VLR", ".vlr", false}, // case-sensitive
-        {"x.vlr", ".VLR", false},     {"noext", ".vlr", false}, // no extension never matches
-        {"x.", ".sv1", false},                                  // a bare dot is no extension
-        {".sv1", ".sv1", false}, // a hidden file's dot starts its name
+        {"x.sv12", ".sv1", false},    {"x.VLR", ".vlr", true}, // the extension's case is free
+        {"x.vlr", ".VLR", true},      {"X.Sv", ".sv1", true},
+        {"noext", ".vlr", false}, // no extension never matches
+        {"x.", ".sv1", false},    // a bare dot is no extension
+        {".sv1", ".sv1", false},  // a hidden file's dot starts its name
         {"x.sv1", ".vlr;.sv1", true}, {"x.vlr", "", false},
     };
     for (const Row& r : rows)
@@ -103,7 +105,7 @@ TEST(ListFiles, ListsMatchingFilesSorted)
 
     auto jigs = ListFilesByExt(dir.str(), ".vlr", false);
     ASSERT_TRUE(jigs.has_value());
-    EXPECT_EQ(*jigs, (Names{"A.vlr", "b.vlr", "c.vlr", "link.vlr"}));
+    EXPECT_EQ(*jigs, (Names{"A.vlr", "b.vlr", "c.vlr", "link.vlr", "X.VLR"}));
 
     auto games = ListFilesByExt(dir.str() + "/", ".sv1", true);
     ASSERT_TRUE(games.has_value());
@@ -112,6 +114,20 @@ TEST(ListFiles, ListsMatchingFilesSorted)
     auto withPath = ListFilesByExt(dir.str(), ".vlr", true);
     ASSERT_TRUE(withPath.has_value());
     EXPECT_EQ(withPath->front(), dir.str() + "/A.vlr");
+}
+
+TEST(ListFiles, NamesDifferingInCaseAreAllListed)
+{
+    TempFolder dir;
+    const Names files = {"Evening.sv1", "EVENING.sv1", "evening.SV1", "evening.vlr"};
+    for (const std::string& n : files)
+        dir.Touch(n);
+    auto games = ListFilesByExt(dir.str(), ".sv1", false);
+    ASSERT_TRUE(games.has_value());
+    // Their order among themselves is the locale's; each is there once.
+    Names sorted = *games;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (Names{"EVENING.sv1", "Evening.sv1", "evening.SV1"}));
 }
 
 TEST(ListFiles, NothingRatherThanEmpty)

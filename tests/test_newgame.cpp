@@ -13,6 +13,7 @@
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "tests/support/fieldgame.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ class OpenJigsawTest : public testing::Test {
         TJigContent c;
         c.Width = 360;
         c.Height = 240;
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(JpegEncodeMemory(pic, 90, c.Picture, &error)) << error;
         TMyBmp thumb;
         FillSyntheticPicture(thumb, 90, 60);

@@ -191,8 +191,9 @@ TEST_F(PathsTest, FirstStartFillsPathsAndCopies)
         {"sPicturesDir", f.sPicturesDir, home + "/Pictures/"},
         {"sTempDir", f.sTempDir, (root_ / "tmp").string() + "/"},
         {"sIniFile", f.sIniFile, appData + "velor.ini"},
-        {"sTempBmp", f.sTempBmp, appData + "~vjtemp.bmp"},
-        {"sTempEmf", f.sTempEmf, appData + "~temp.emf"},
+        // Scratch copies carry the process, so two games never share one.
+        {"sTempBmp", f.sTempBmp, appData + "~vjtemp." + std::to_string(::getpid()) + ".bmp"},
+        {"sTempEmf", f.sTempEmf, appData + "~temp." + std::to_string(::getpid()) + ".emf"},
         {"sJigListTxt", f.sJigListTxt, appData + "_jigsaws.txt"},
         {"sHeaderTxt", f.sHeaderTxt, appData + "_header.txt"},
         {"sThumbJpg", f.sThumbJpg, appData + "_thumb.jpg"},
@@ -290,7 +291,7 @@ TEST_F(PathsTest, UserDirsFileAndMissingLists)
     EXPECT_TRUE(Entries(f.sSolveDir).empty());
 }
 
-TEST_F(PathsTest, IsDistJigIgnoresCase)
+TEST_F(PathsTest, IsDistJigMatchesTheListedNameExactly)
 {
     MakeInstall();
     TGame g;
@@ -300,7 +301,8 @@ TEST_F(PathsTest, IsDistJigIgnoresCase)
         bool want;
     };
     for (Row r :
-         {Row{"dist1.vlr", true}, Row{"DIST1.VLR", true}, Row{"dist2.vlr", true},
+         {Row{"dist1.vlr", true}, Row{"DIST1.VLR", false}, Row{"Dist2.vlr", true},
+          Row{"dist2.vlr", false}, // the list says Dist2.vlr: this one is the player's
           Row{"other.vlr", false}, Row{"dist1", false}, Row{"../evil.vlr", false}, Row{"", false}})
         EXPECT_EQ(IsDistJig(g.Files, r.name), r.want) << r.name;
 }

@@ -10,6 +10,7 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/picture.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(PictureFiles, SniffAndJfifTable)
 TEST_F(PictureFiles, DecodePictureGivesA24BitLoadBmp)
 {
     TGame g;
-    std::string error;
+    TMessage error;
 
     // The sample photo is a JFIF file.
     g.Files.sTempBmp = std::string(VELOR_TEST_DATA_DIR) + "/aqua.jpg";
@@ -131,18 +132,18 @@ TEST_F(PictureFiles, DecodePictureGivesA24BitLoadBmp)
     std::vector<uint8_t> exif = ReadBytes(std::string(VELOR_TEST_DATA_DIR) + "/aqua.jpg");
     exif[3] = 0xE1; // the APP0 segment becomes an APP1: a valid JPEG, not JFIF
     const std::pair<std::string, std::string> failures[] = {
-        {Write("exif.jpg", exif), "JFIF"},
-        {Write("empty", {}), "Not a BMP"},
-        {Write("gif", Bytes({'G', 'I', 'F', '8', '9', 'a'})), "Not a BMP"},
-        {Write("cut.bmp", std::vector<uint8_t>(bmp.begin(), bmp.end() - 10)), "truncated"},
-        {(Dir / "missing").string(), "missing"},
+        {Write("exif.jpg", exif), "MS_PictureNotJfif"},
+        {Write("empty", {}), "MS_NotBmp"},
+        {Write("gif", Bytes({'G', 'I', 'F', '8', '9', 'a'})), "MS_NotBmp"},
+        {Write("cut.bmp", std::vector<uint8_t>(bmp.begin(), bmp.end() - 10)), "MS_BmpShortPixels"},
+        {(Dir / "missing").string(), "MS_CantOpenFile"},
     };
-    for (const auto& [path, message] : failures) {
+    for (const auto& [path, key] : failures) {
         SCOPED_TRACE(path);
         g.Files.sTempBmp = path;
         uint8_t* const before = g.LoadBmp.bits;
         EXPECT_FALSE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error));
-        EXPECT_NE(error.find(message), std::string::npos) << error;
+        EXPECT_EQ(error.key, key) << error;
         EXPECT_EQ(g.LoadBmp.bits, before);
         EXPECT_EQ(g.LoadBmp.width, 5);
     }

@@ -23,6 +23,7 @@
 #include "play/field.h"
 #include "play/join.h"
 #include "tests/support/fieldgame.h"
+#include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -750,7 +751,7 @@ TEST(ReportWrite, AtomicReplaceAndFailures)
 {
     TTempFolder dir;
     const std::string path = dir.str("velor-report.txt");
-    std::string error;
+    TMessage error;
     ASSERT_TRUE(WriteReport(path, {"first", "", "last"}, error)) << error;
     EXPECT_EQ(ReadAll(path), "first\n\nlast\n");
     ASSERT_TRUE(WriteReport(path, {"new"}, error)) << error;
@@ -774,20 +775,22 @@ TEST(ReportWrite, AtomicReplaceAndFailures)
     const struct {
         std::string path;
         bool needsNonRoot;
+        const char* key;
     } failures[] = {
-        {dir.str("no-such-folder/velor-report.txt"), false},
-        {dir.str("plain-file/velor-report.txt"), false},
-        {"/proc/velor-report.txt", false},
-        {"", false},
-        {dir.str("locked/velor-report.txt"), true},
+        {dir.str("no-such-folder/velor-report.txt"), false, "MS_CantWriteReport"},
+        {dir.str("plain-file/velor-report.txt"), false, "MS_CantWriteReport"},
+        {"/proc/velor-report.txt", false, "MS_CantWriteReport"},
+        {"", false, "MS_NoReportName"},
+        {dir.str("locked/velor-report.txt"), true, "MS_CantWriteReport"},
     };
     fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     for (const auto& f : failures) {
         if (f.needsNonRoot && geteuid() == 0)
             continue; // permissions do not stop root
-        error.clear();
         EXPECT_FALSE(WriteReport(f.path, {"x"}, error)) << f.path;
-        EXPECT_FALSE(error.empty()) << f.path;
+        EXPECT_EQ(error.key, f.key) << f.path;
+        // The file it could not write comes first.
+        EXPECT_EQ(error.args.empty() ? "" : error.args[0], f.path) << error;
         EXPECT_FALSE(fs::exists(f.path)) << f.path;
     }
     EXPECT_EQ(ReadAll(path), joined) << "a failed write elsewhere leaves the old report alone";

@@ -18,6 +18,7 @@
 #include "play/commands.h"
 #include "play/mouse.h"
 #include "tests/support/fieldgame.h"
+#include "tests/support/messages.h"
 #include "tests/support/savefaults.h"
 
 namespace fs = std::filesystem;
@@ -824,22 +825,27 @@ class DamagedSaveTest : public SaveGameTest {
     }
 
     // Reads bytes in every mode; true when examining and opening refused it
-    // with a reason and the thumbnail lists either did too or got a picture.
-    ::testing::AssertionResult Refused(const std::vector<uint8_t>& bytes, size_t count)
+    // with a reason (with key, when given, that one) and the thumbnail lists
+    // either did too or got a picture.
+    ::testing::AssertionResult Refused(const std::vector<uint8_t>& bytes, size_t count,
+                                       const char* key = nullptr, const char* openKey = nullptr)
     {
         WriteBytes(bad_, bytes, count);
         const TSnapshot before(g_);
         const JIG_P dlg = g_.DlgJigP;
         TSaveRead thumb;
         if (ReadSavedGame(g_, bad_, SAVE_THUMB_ONLY, thumb) ? thumb.Thumb.width <= 0
-                                                            : thumb.Error.empty())
+                                                            : thumb.Error.key.empty())
             return ::testing::AssertionFailure() << "the thumbnail read went wrong";
         for (const TSaveReadMode mode : {SAVE_EXAMINE, SAVE_OPEN}) {
             TSaveRead r;
             if (ReadSavedGame(g_, bad_, mode, r))
                 return ::testing::AssertionFailure() << "mode " << mode << " accepted it";
-            if (r.Error.empty())
+            if (r.Error.key.empty())
                 return ::testing::AssertionFailure() << "mode " << mode << " gave no reason";
+            const char* want = mode == SAVE_OPEN && openKey ? openKey : key;
+            if (want && r.Error.key != want)
+                return ::testing::AssertionFailure() << "mode " << mode << " said " << r.Error;
         }
         if (!before.Matches(g_) || std::memcmp(&dlg, &g_.DlgJigP, sizeof dlg) != 0)
             return ::testing::AssertionFailure() << "the running game changed";
@@ -847,9 +853,10 @@ class DamagedSaveTest : public SaveGameTest {
             return ::testing::AssertionFailure() << "the progress display stayed";
         return ::testing::AssertionSuccess();
     }
-    ::testing::AssertionResult Refused(const std::vector<uint8_t>& bytes)
+    ::testing::AssertionResult Refused(const std::vector<uint8_t>& bytes, const char* key,
+                                       const char* openKey = nullptr)
     {
-        return Refused(bytes, bytes.size());
+        return Refused(bytes, bytes.size(), key, openKey);
     }
 
     size_t Jig(int32_t field) const { return static_cast<size_t>(23 + nameLen_ + field); }
@@ -877,52 +884,57 @@ TEST_F(DamagedSaveTest, EveryFieldIsCheckedBeforeUse)
         const char* name;
         size_t at;
         int32_t value;
-        int32_t width; // 1, 2 or 4 bytes
+        int32_t width;                 // 1, 2 or 4 bytes
+        const char* key;               // the reason given
+        const char* openKey = nullptr; // when opening gives another
     };
     const TPatch patches[] = {
-        {"magic", 3, 'X', 1},
-        {"name length 0", 19, 0, 4},
-        {"name length 257", 19, 257, 4},
-        {"name length negative", 19, -5, 4},
-        {"name without its NUL", static_cast<size_t>(22 + nameLen_), 'x', 1},
-        {"state offset negative", 15, -1, 4},
-        {"state offset past the end", 15, 0x7FFFFFF0, 4},
-        {"state offset inside the blocks", 15, 200, 4},
-        {"seed differs from the record", 11, 12345678, 4},
-        {"piece count above the grid", Jig(44), pieces_ + 1, 4},
-        {"piece count huge", Jig(44), 0x7FFFFFFF, 4},
-        {"grid count huge", Jig(28), 0x7FFFFFFF, 4},
-        {"no columns", Jig(20), 0, 4},
-        {"picture width 0", Jig(48), 0, 4},
-        {"picture width huge", Jig(48), 40000, 4},
-        {"rotate flag 2", Jig(84), 2, 1},
-        {"shape style 9", Jig(86), 9, 1},
-        {"tile size 0", Jig(8), 0, 4},
-        {"thumbnail block negative", static_cast<size_t>(143 + nameLen_), -1, 4},
-        {"thumbnail block past the end", static_cast<size_t>(143 + nameLen_), 0x7FFFFFF0, 4},
-        {"background not a colour", State(8), 0x1000000, 4},
-        {"window background negative", State(16), -2, 4},
-        {"scheme button 3", State(SAVE_BKG_SIZE), 3, 1},
-        {"scheme shift 200", State(SAVE_BKG_SIZE + 1), 200, 1},
-        {"single window flag 7", State(SAVE_BKG_SIZE + 6), 7, 1},
-        {"piece window 6", PieceAt(4, 12), 6, 1},
-        {"piece window 200", PieceAt(4, 12), 200, 1},
-        {"piece rotation 4", PieceAt(2, 13), 4, 1},
-        {"piece far away", PieceAt(1, 0), 2'000'000'000, 4},
-        {"piece rectangle left of the map", PieceAt(3, 32), -1, 4},
-        {"piece rectangle past the map", PieceAt(3, 40), 100000, 4},
-        {"piece rectangle empty", PieceAt(3, 44), 0, 4},
-        {"piece rectangle outside a turned map", PieceAt(3, 32), 158, 4},
-        {"neighbour past the pieces", PieceAt(5, 90), 30000, 2},
-        {"neighbour below -1", PieceAt(5, 92), -2, 2},
-        {"region code 0", PieceAt(6, 108), 0, 1},
-        {"region code 255", PieceAt(6, 108), 255, 1},
-        {"pocket shown 2", PocketAt(1, 1), 2, 1},
-        {"pocket upside down", PocketAt(0, 14), -100, 4},
-        {"pocket far away", PocketAt(0, 2), -5'000'000, 4},
-        {"pocket scroll negative", PocketAt(0, 18), -1, 4},
-        {"weighted piece past the pieces", PocketAt(4, 4), pieces_, 4},
-        {"weighted piece below -1", PocketAt(4, 4), -7, 4},
+        {"magic", 3, 'X', 1, "MS_NotSavedGame"},
+        {"name length 0", 19, 0, 4, "MS_SaveNameLength"},
+        {"name length 257", 19, 257, 4, "MS_SaveNameLength"},
+        {"name length negative", 19, -5, 4, "MS_SaveNameLength"},
+        {"name without its NUL", static_cast<size_t>(22 + nameLen_), 'x', 1, "MS_SaveNameNoEnd"},
+        {"state offset negative", 15, -1, 4, "MS_SaveStateOutside"},
+        {"state offset past the end", 15, 0x7FFFFFF0, 4, "MS_SaveStateOutside"},
+        {"state offset inside the blocks", 15, 200, 4, "MS_SaveStateInBlock",
+         "MS_SaveStateOutside"},
+        {"seed differs from the record", 11, 12345678, 4, "MS_SaveSeeds"},
+        {"piece count above the grid", Jig(44), pieces_ + 1, 4, "MS_SavePieceCount"},
+        {"piece count huge", Jig(44), 0x7FFFFFFF, 4, "MS_SavePieceCount"},
+        {"grid count huge", Jig(28), 0x7FFFFFFF, 4, "MS_SaveGrid"},
+        {"no columns", Jig(20), 0, 4, "MS_SaveGrid"},
+        {"picture width 0", Jig(48), 0, 4, "MS_SavePictureSize"},
+        {"picture width huge", Jig(48), 40000, 4, "MS_SavePictureSize"},
+        {"rotate flag 2", Jig(84), 2, 1, "MS_SaveChoices"},
+        {"shape style 9", Jig(86), 9, 1, "MS_SaveChoices"},
+        {"tile size 0", Jig(8), 0, 4, "MS_SavePieceSizes"},
+        {"thumbnail block negative", static_cast<size_t>(143 + nameLen_), -1, 4,
+         "MS_BlockNegative"},
+        {"thumbnail block past the end", static_cast<size_t>(143 + nameLen_), 0x7FFFFFF0, 4,
+         "MS_BlockPastEnd"},
+        {"background not a colour", State(8), 0x1000000, 4, "MS_SaveBackground"},
+        {"window background negative", State(16), -2, 4, "MS_SaveBackground"},
+        {"scheme button 3", State(SAVE_BKG_SIZE), 3, 1, "MS_SaveScheme"},
+        {"scheme shift 200", State(SAVE_BKG_SIZE + 1), 200, 1, "MS_SaveScheme"},
+        {"single window flag 7", State(SAVE_BKG_SIZE + 6), 7, 1, "MS_SaveScheme"},
+        {"piece window 6", PieceAt(4, 12), 6, 1, "MS_SavePieceWindow"},
+        {"piece window 200", PieceAt(4, 12), 200, 1, "MS_SavePieceWindow"},
+        {"piece rotation 4", PieceAt(2, 13), 4, 1, "MS_SavePieceRotation"},
+        {"piece far away", PieceAt(1, 0), 2'000'000'000, 4, "MS_SavePiecePosition"},
+        {"piece rectangle left of the map", PieceAt(3, 32), -1, 4, "MS_SavePieceRect"},
+        {"piece rectangle past the map", PieceAt(3, 40), 100000, 4, "MS_SavePieceRect"},
+        {"piece rectangle empty", PieceAt(3, 44), 0, 4, "MS_SavePieceRect"},
+        {"piece rectangle outside a turned map", PieceAt(3, 32), 158, 4, "MS_SavePieceRect"},
+        {"neighbour past the pieces", PieceAt(5, 90), 30000, 2, "MS_SavePieceNeighbour"},
+        {"neighbour below -1", PieceAt(5, 92), -2, 2, "MS_SavePieceNeighbour"},
+        {"region code 0", PieceAt(6, 108), 0, 1, "MS_SavePieceRegion"},
+        {"region code 255", PieceAt(6, 108), 255, 1, "MS_SavePieceRegion"},
+        {"pocket shown 2", PocketAt(1, 1), 2, 1, "MS_SavePocket"},
+        {"pocket upside down", PocketAt(0, 14), -100, 4, "MS_SavePocketRect"},
+        {"pocket far away", PocketAt(0, 2), -5'000'000, 4, "MS_SavePocketRect"},
+        {"pocket scroll negative", PocketAt(0, 18), -1, 4, "MS_SavePocketScroll"},
+        {"weighted piece past the pieces", PocketAt(4, 4), pieces_, 4, "MS_SaveWeighted"},
+        {"weighted piece below -1", PocketAt(4, 4), -7, 4, "MS_SaveWeighted"},
     };
     for (const TPatch& p : patches) {
         std::vector<uint8_t> b = bytes_;
@@ -933,11 +945,24 @@ TEST_F(DamagedSaveTest, EveryFieldIsCheckedBeforeUse)
             PutI32At(b, p.at, (p.value & 0xFFFF) | (b[p.at + 2] << 16) | (b[p.at + 3] << 24));
         else
             b[p.at] = static_cast<uint8_t>(p.value);
-        EXPECT_TRUE(Refused(b)) << p.name;
+        EXPECT_TRUE(Refused(b, p.key, p.openKey)) << p.name;
     }
     // The unchanged file opens, so each refusal above was the patch's doing.
     TSaveRead r;
     EXPECT_TRUE(ReadSavedGame(g_, good_, SAVE_OPEN, r)) << r.Error;
+}
+
+TEST_F(DamagedSaveTest, APictureThatDoesNotDecodeTellsWhy)
+{
+    // The thumbnail block's BMP loses its signature: the reader's reason
+    // follows the part of the saved game it was found in.
+    std::vector<uint8_t> b = bytes_;
+    b[static_cast<size_t>(143 + nameLen_ + 4)] = static_cast<uint8_t>('X' ^ SAVE_THUMB_KEY);
+    EXPECT_TRUE(Refused(b, "MS_SaveThumbDamaged"));
+    TSaveRead r;
+    EXPECT_FALSE(ReadSavedGame(g_, bad_, SAVE_EXAMINE, r));
+    EXPECT_EQ(MessageText(g_.Lang, r.Error),
+              "The saved game's thumbnail is damaged: Not a BMP file (no \"BM\" signature)");
 }
 
 TEST_F(DamagedSaveTest, EveryShortenedFileIsRefused)
@@ -998,7 +1023,7 @@ TEST_F(DamagedSaveTest, FlippedBytesNeverHurt)
             Redraw(g_);
         } else {
             ++refused;
-            ASSERT_FALSE(r.Error.empty());
+            ASSERT_FALSE(r.Error.key.empty());
             ASSERT_TRUE(before.Matches(g_)) << "round " << round;
         }
     }

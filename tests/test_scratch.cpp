@@ -1,14 +1,13 @@
 // Scratch files of a game that was killed: recognised by name, removed at
 // the next start, while those of a game still running stay.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,11 +32,11 @@ TEST(Scratch, OwnersFromNames)
         {"a.~b.sv1.~99-12-a1b2c3d4.part", 99},
         {"~vjtemp.321.bmp", 321},
         // Near misses are the player's files and stay.
-        {"autosaved.sv1.~4242-7-0123abc.part", 0},   // 7 hex digits
-        {"autosaved.sv1.~4242-7-0123abcg.part", 0},  // not hex
-        {"autosaved.sv1.~42x2-7-0123abcd.part", 0},  // pid not a number
-        {"autosaved.sv1.~4242--0123abcd.part", 0},   // no counter
-        {"autosaved.sv1.4242-7-0123abcd.part", 0},   // no ".~"
+        {"autosaved.sv1.~4242-7-0123abc.part", 0},  // 7 hex digits
+        {"autosaved.sv1.~4242-7-0123abcg.part", 0}, // not hex
+        {"autosaved.sv1.~42x2-7-0123abcd.part", 0}, // pid not a number
+        {"autosaved.sv1.~4242--0123abcd.part", 0},  // no counter
+        {"autosaved.sv1.4242-7-0123abcd.part", 0},  // no ".~"
         {"film.part", 0},
         {"~vjtemp.bmp", 0},
         {"~vjtemp.12a.bmp", 0},
@@ -119,9 +118,10 @@ TEST(Scratch, AStartRemovesWhatKilledGamesLeftAndNothingElse)
     ASSERT_GT(running.pid, 0);
     // What else lies there: the player's files, a killed game's picture
     // scratch copy and the fixed name of an earlier version.
-    for (const std::string& name : {f.sSolveDir + "Evening.sv1.part", f.sSolveDir + "notes.txt",
-                                    f.sAppDataDir + "~vjtemp." + std::to_string(killed.pid) + ".bmp",
-                                    f.sAppDataDir + "~vjtemp.bmp"})
+    for (const std::string& name :
+         {f.sSolveDir + "Evening.sv1.part", f.sSolveDir + "notes.txt",
+          f.sAppDataDir + "~vjtemp." + std::to_string(killed.pid) + ".bmp",
+          f.sAppDataDir + "~vjtemp.bmp"})
         std::ofstream(name) << "x";
     ASSERT_EQ(Names(f.sSolveDir).size(), 4u);
 

@@ -1,4 +1,5 @@
-// The game's settings: defaults, the file layout, range checks, recent files.
+// The game's settings: defaults, the file layout, range checks, recent files,
+// encodings and the files that are not read.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/game.h"
 #include "files/settings.h"
+#include "tests/support/textbytes.h"
 #include "ui/lang.h"
 
 namespace fs = std::filesystem;
@@ -119,8 +123,23 @@ TEST_F(SettingsTest, MissingEnglishFileIsReported)
     fs::remove(root / "language/english.lng");
     LoadSettings(g);
     ASSERT_EQ(fe.messages.size(), 1u);
-    EXPECT_EQ(fe.messages[0], "MS_CantFindLangFile");
+    EXPECT_EQ(fe.messages[0], "Can't find the language file:\n" + g.Files.sLangDir + "english.lng");
     EXPECT_TRUE(g.Lang.LangItems.empty());
+}
+
+TEST_F(SettingsTest, WithoutAnyLanguageFolderTheBuiltInEnglishSpeaks)
+{
+    fs::remove_all(root / "language");
+    WriteFile(g.Files.sIniFile, CrLf({"[Lang]", "   <Lang> pirate"}));
+    LoadSettings(g);
+    ASSERT_EQ(fe.messages.size(), 1u);
+    EXPECT_EQ(fe.messages[0], "Can't find the language file:\n" + g.Files.sLangDir + "english.lng");
+    EXPECT_EQ(g.Lang.sCurLang, "pirate");
+    EXPECT_EQ(LangText(g.Lang, LS_MAIN_FORM, "MI_FileOpen"), "&Open...");
+    EXPECT_EQ(LangText(g.Lang, LS_LOAD_SAVE_FORM, "B_Open"), "Open");
+    EXPECT_EQ(LangText(g.Lang, LS_FINISH, "FormCaption"), "Finish the puzzle");
+    EXPECT_EQ(MessageText(g.Lang, TMessage::Keyed("Q_Gather", {}, MSG_YESNO)),
+              "Gather all pieces onto the first side?");
 }
 
 TEST_F(SettingsTest, FileWrittenFromScratchHasTheDocumentedOrder)
@@ -209,7 +228,7 @@ TEST_F(SettingsTest, ForeignLinesAndSectionsSurviveASave)
     ASSERT_TRUE(SaveSettings(g));
 
     TIniFile after;
-    ASSERT_TRUE(IniLoad(after, g.Files.sIniFile));
+    ASSERT_EQ(IniLoad(after, g.Files.sIniFile), TIniLoad::Loaded);
     const std::vector<std::string>& lines = after.Lines;
     EXPECT_EQ(lines.front(), "; written by hand");
     for (const char* foreign : {"      Colour=blue", "   <Mystery> 42", "[Custom]", "   <X>",
@@ -444,7 +463,9 @@ TEST_F(SettingsTest, StoredLanguageIsLoadedWithItsHelp)
     LoadFrom({"[Lang]", "   <Lang> pirate"});
     EXPECT_EQ(g.Lang.sCurLang, "pirate");
     EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Ok"), "Aye");
-    EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Cancel"), "B_Cancel");
+    // What the pirates did not translate stays English.
+    EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Cancel"), "Cancel");
+    EXPECT_EQ(LangText(g.Lang, LS_MAIN_FORM, "MI_Exit"), "E&xit");
     // Without its own help the English help stays.
     EXPECT_EQ(g.Files.sHelpFile, g.Files.sLangDir + "english-help/index.html");
 
@@ -464,4 +485,124 @@ TEST_F(SettingsTest, LanguageNamesThatLeaveTheFolderAreRefused)
         EXPECT_EQ(g.Lang.sCurLang, "english");
         EXPECT_EQ(LangText(g.Lang, LS_ALL, "B_Ok"), "OK");
     }
+}
+
+TEST_F(SettingsTest, MarkedFilesOfEveryEncodingAreReadAndWrittenBackInUtf8)
+{
+    const std::string remark = "; Einstellungen für Zoë 😀";
+    const std::string text = remark + "\r\n[Main]\r\n   <DefJigP>\r\n      Level=9\r\n"
+                                      "[Play]\r\n   <StuckKoef> 17\r\n";
+    const std::u16string text16 = u"; Einstellungen für Zoë 😀\r\n[Main]\r\n   <DefJigP>\r\n"
+                                  u"      Level=9\r\n[Play]\r\n   <StuckKoef> 17\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+        {"UTF-16 LE", Utf16Bytes(text16, false)},
+        {"UTF-16 BE", Utf16Bytes(text16, true)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(g.Files.sIniFile, bytes);
+        LoadSettings(g);
+        EXPECT_TRUE(fe.messages.empty());
+        EXPECT_EQ(g.DefJigP.Level, 9);
+        EXPECT_EQ(g.Opt.iStuckKoef, 17);
+
+        g.DefJigP.Level = 11;
+        ASSERT_TRUE(SaveSettings(g));
+        // One encoding, no mark, each section once: the file was rewritten,
+        // not appended to.
+        const std::string after = ReadFile(g.Files.sIniFile);
+        EXPECT_TRUE(after.starts_with(remark + "\r\n[Main]\r\n")) << after;
+        EXPECT_TRUE(IsValidUtf8(after));
+        EXPECT_EQ(after.find('\0'), std::string::npos);
+        for (const char* once : {"[Main]", "[Play]", "Level="}) {
+            std::size_t at = after.find(once);
+            EXPECT_NE(at, std::string::npos) << once;
+            EXPECT_EQ(after.find(once, at + 1), std::string::npos) << once;
+        }
+        TGame back;
+        NewGame(back);
+        LoadSettings(back);
+        EXPECT_EQ(back.DefJigP.Level, 11);
+        EXPECT_EQ(back.Opt.iStuckKoef, 17);
+    }
+}
+
+TEST_F(SettingsTest, RefusedFileIsReportedOnceAndLeftAlone)
+{
+    const fs::path ini = g.Files.sIniFile;
+    const std::string level9 = "[Main]\r\n   <DefJigP>\r\n      Level=9\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases = {
+        {"too large", [&] { WriteFile(ini, level9 + std::string(INI_MAX_FILE_SIZE, ';')); }},
+        {"a UTF-8 mark before broken bytes",
+         [&] { WriteFile(ini, "\xEF\xBB\xBF" + level9 + "\xFF"); }},
+        {"UTF-16 without its mark",
+         [&] {
+             WriteFile(ini,
+                       Utf16Bytes(u"[Main]\r\n   <DefJigP>\r\n      Level=9\r\n", false, false));
+         }},
+        {"UTF-16 with an odd byte",
+         [&] {
+             WriteFile(ini, Utf16Bytes(u"[Main]\r\n   <DefJigP>\r\n      Level=9\r\n", true) + "x");
+         }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }},
+    };
+    // The superuser reads any file, whatever its mode.
+    if (::geteuid() != 0)
+        cases.push_back({"unreadable", [&] {
+                             WriteFile(ini, level9);
+                             fs::permissions(ini, fs::perms::owner_write);
+                         }});
+    const std::string said = "The settings file could not be read:\n" + ini.string() +
+                             "\nThe game uses its default settings and leaves the file as it is.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ini);
+        c.make();
+        const fs::file_status before = fs::status(ini);
+        // A pipe is never opened: that would wait for a writer.
+        const std::string bytes = fs::is_regular_file(before) ? ReadFile(ini) : "";
+        const auto time = fs::last_write_time(ini);
+
+        fe.messages.clear();
+        LoadSettings(g);
+        ASSERT_EQ(fe.messages.size(), 1u);
+        EXPECT_EQ(fe.messages[0], said);
+        EXPECT_EQ(g.DefJigP.Level, DEF_LEVEL);
+
+        g.DefJigP.Level = 12;
+        EXPECT_FALSE(SaveSettings(g));
+        EXPECT_EQ(fe.messages.size(), 1u);
+        EXPECT_EQ(fs::status(ini).type(), before.type());
+        EXPECT_EQ(fs::status(ini).permissions(), before.permissions());
+        EXPECT_EQ(fs::last_write_time(ini), time);
+        if (fs::is_regular_file(before)) {
+            EXPECT_EQ(ReadFile(ini), bytes);
+        }
+        fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    // Once refused, a file stays alone even if it is fixed before the save:
+    // the settings in hand are the defaults, not its own.
+    fs::remove(ini);
+    WriteFile(ini, level9 + std::string(INI_MAX_FILE_SIZE, ';'));
+    LoadSettings(g);
+    WriteFile(ini, level9);
+    EXPECT_FALSE(SaveSettings(g));
+    EXPECT_EQ(ReadFile(ini), level9);
+
+    // A file refused only when the settings are saved is left alone too; a
+    // missing one is created.
+    fs::remove(ini);
+    LoadSettings(g);
+    WriteFile(ini, "\xEF\xBB\xBF" + level9 + "\xFF");
+    EXPECT_FALSE(SaveSettings(g));
+    EXPECT_EQ(ReadFile(ini), "\xEF\xBB\xBF" + level9 + "\xFF");
+    fs::remove(ini);
+    EXPECT_TRUE(SaveSettings(g));
+    EXPECT_TRUE(fs::is_regular_file(ini));
 }

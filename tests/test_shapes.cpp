@@ -14,6 +14,8 @@
 
 #include "app/game.h"
 #include "cutting/shapes.h"
+#include "platform/png.h"
+#include "tests/support/messages.h"
 
 namespace {
 
@@ -95,7 +97,7 @@ const TMyBmp& Profiles()
 {
     static TMyBmp image;
     static const bool loaded = [] {
-        std::string error;
+        TMessage error;
         const bool ok = LoadKnobProfiles(VELOR_SOURCE_DIR "/resources", image, &error);
         EXPECT_TRUE(ok) << error;
         return ok;
@@ -345,9 +347,9 @@ TEST(KnobProfiles, EveryCellEndsInAMarkerRowWithinItsBand)
 TEST(KnobProfiles, MissingOrUnusableImage)
 {
     TMyBmp out;
-    std::string error;
+    TMessage error;
     EXPECT_FALSE(LoadKnobProfiles("/nonexistent-velor-dir", out, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.key, "MS_CantOpenFile");
     EXPECT_EQ(out.width, 0);
 
     const auto dir =
@@ -359,9 +361,16 @@ TEST(KnobProfiles, MissingOrUnusableImage)
         std::ofstream f(dir / KNOB_PROFILES_FILE, std::ios::binary);
         f << "\x89PNG\r\n\x1a\n this is not a picture";
     }
-    error.clear();
     EXPECT_FALSE(LoadKnobProfiles(dir.string(), out, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.key, "MS_PngInvalid");
+    // A picture, but not of the profiles' size.
+    const std::string file = (dir / KNOB_PROFILES_FILE).string();
+    ASSERT_TRUE(PngWriteRgbFile(file, 10, 4, std::vector<uint8_t>(10 * 4 * 3, 0x80), nullptr));
+    EXPECT_FALSE(LoadKnobProfiles(dir.string(), out, &error));
+    EXPECT_EQ(error.key, "MS_KnobProfileSize");
+    EXPECT_EQ(error.args, (std::vector<std::string>{file, std::to_string(PROFILE_IMAGE_W),
+                                                    std::to_string(PROFILE_IMAGE_H)}));
+    EXPECT_EQ(out.width, 0);
     std::filesystem::remove_all(dir);
 
     // A bitmap of another size is not measured.

@@ -28,6 +28,7 @@
 #include "platform/png.h"
 #include "platform/savefile.h"
 #include "tests/support/fieldgame.h"
+#include "tests/support/messages.h"
 #include "tests/support/savefaults.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +94,7 @@ class TSaveMeanwhile : public ISaveFaults {
 // Writes version v (0 or 1) of a writer's content to path. error gets the
 // message of a failure when the writer gives one.
 using TSave =
-    std::function<bool(const std::string& path, int v, ISaveFaults* faults, std::string& error)>;
+    std::function<bool(const std::string& path, int v, ISaveFaults* faults, TMessage& error)>;
 
 // One writer of the game.
 struct TWriter {
@@ -147,7 +148,7 @@ class WritersTest : public testing::Test {
         for (int v = 0; v < 2; ++v) {
             TJigMakeOptions o;
             o.Info = v == 0 ? "A harbour at dusk" : "An older text";
-            std::string error;
+            TMessage error;
             ASSERT_TRUE(MakeJigsaw(picture, o, jigsaw_[v], &error)) << error;
         }
         fs::create_directories(Path("sources"));
@@ -168,18 +169,15 @@ class WritersTest : public testing::Test {
         std::vector<TWriter> w;
         w.emplace_back(
             "saved game, full save", "game.sv1",
-            [this](const std::string& path, int v, ISaveFaults* faults, std::string& error) {
+            [this](const std::string& path, int v, ISaveFaults* faults, TMessage& error) {
                 // Version 1 is another game, so version 0 cannot go
                 // in place and is written whole.
                 TGame& g = v == 0 ? game_ : other_;
                 MarkState(g, 1000);
-                TMessage failure;
-                const bool saved = SaveGame(g, path, false, &failure, faults);
-                error = failure.text;
-                return saved;
+                return SaveGame(g, path, false, "Saving the game...", &error, faults);
             });
         TWriter state{"saved game, state update in place", "state.sv1",
-                      [this](const std::string& path, int v, ISaveFaults* faults, std::string&) {
+                      [this](const std::string& path, int v, ISaveFaults* faults, TMessage&) {
                           MarkState(game_, v == 0 ? 2000 : 3000);
                           return UpdateStateInPlace(game_, path, faults);
                       }};
@@ -202,7 +200,7 @@ class WritersTest : public testing::Test {
         };
         w.push_back(state);
         TWriter settings{"settings", "velor.ini",
-                         [](const std::string& path, int v, ISaveFaults* faults, std::string&) {
+                         [](const std::string& path, int v, ISaveFaults* faults, TMessage&) {
                              TIniFile ini{{"[Main]", v == 0 ? "<Sound> 1" : "<Sound> 0"}};
                              return IniSave(ini, path, faults);
                          }};
@@ -210,16 +208,16 @@ class WritersTest : public testing::Test {
         w.push_back(settings);
         w.emplace_back(
             "BMP picture", "picture.bmp",
-            [this](const std::string& path, int v, ISaveFaults* faults, std::string& error) {
+            [this](const std::string& path, int v, ISaveFaults* faults, TMessage& error) {
                 return BmpWriteFile(path, bmp_[v], &error, faults);
             });
         w.emplace_back(
             "jigsaw maker's file", "harbour.vlr",
-            [this](const std::string& path, int v, ISaveFaults* faults, std::string& error) {
+            [this](const std::string& path, int v, ISaveFaults* faults, TMessage& error) {
                 return WriteFileAtomic(path, jigsaw_[v].File, &error, faults);
             });
         w.emplace_back("system report", "velor-report.txt",
-                       [](const std::string& path, int v, ISaveFaults* faults, std::string& error) {
+                       [](const std::string& path, int v, ISaveFaults* faults, TMessage& error) {
                            const std::vector<std::string> lines =
                                v == 0 ? std::vector<std::string>{"Velor", "", "new report"}
                                       : std::vector<std::string>{"old report"};
@@ -227,11 +225,11 @@ class WritersTest : public testing::Test {
                        });
         w.emplace_back(
             "PNG picture", "cutmap.png",
-            [this](const std::string& path, int v, ISaveFaults* faults, std::string& error) {
+            [this](const std::string& path, int v, ISaveFaults* faults, TMessage& error) {
                 return PngWriteRgbFile(path, 25, 19, rgb_[v], &error, faults);
             });
         TWriter copy{"first-run copy", "velor.ini",
-                     [this](const std::string& path, int v, ISaveFaults* faults, std::string&) {
+                     [this](const std::string& path, int v, ISaveFaults* faults, TMessage&) {
                          return CopyIfMissing(
                              Path(v == 0 ? "sources/first.ini" : "sources/second.ini"), path,
                              faults);
@@ -243,7 +241,7 @@ class WritersTest : public testing::Test {
         for (size_t i = 0; i < w.size(); ++i) {
             if (!w[i].makeOld)
                 w[i].makeOld = [save = w[i].save](const std::string& path) {
-                    std::string error;
+                    TMessage error;
                     ASSERT_TRUE(save(path, 1, nullptr, error)) << error;
                 };
             if (!w[i].mayChange)
@@ -289,7 +287,7 @@ TEST_F(WritersTest, AFailureAtAnyDiskStepKeepsTheOldFileAndLeavesNoTemporaryFile
 
         // The steps of a save that succeeds, and what it writes.
         TFailAfterSteps counter(-1);
-        std::string error;
+        TMessage error;
         ASSERT_TRUE(w.save(target, 0, &counter, error)) << error;
         const std::string fresh = ReadFile(target);
         ASSERT_NE(fresh, old);
@@ -303,13 +301,15 @@ TEST_F(WritersTest, AFailureAtAnyDiskStepKeepsTheOldFileAndLeavesNoTemporaryFile
             const std::string where = "failing at step " + std::to_string(k);
             restore();
             TFailAfterSteps faults(k);
-            error.clear();
+            error = TMessage{};
             EXPECT_FALSE(w.save(target, 0, &faults, error)) << where;
             TSaveStep step{};
             ASSERT_TRUE(faults.FailedStep(step)) << where;
             failedSteps.insert(step);
             if (w.messages) {
-                EXPECT_NE(error.find(w.file), std::string::npos) << where << ": " << error;
+                EXPECT_FALSE(error.key.empty()) << where;
+                EXPECT_EQ(error.args.empty() ? "" : error.args[0], target)
+                    << where << ": " << error;
             }
             const bool switched = k == steps - 1;
             if (switched) {
@@ -350,16 +350,16 @@ TEST_F(WritersTest, ASaveStartedWhileAnotherIsUnderWayNeverMixesWithIt)
         std::string alone[2];
         for (int v = 0; v < 2; ++v) {
             w.makeOld(target);
-            std::string error;
+            TMessage error;
             ASSERT_TRUE(w.save(target, v, nullptr, error)) << error;
             alone[v] = ReadFile(target);
         }
 
         w.makeOld(target);
         bool innerSaved = false;
-        std::string innerError;
+        TMessage innerError;
         TSaveMeanwhile meanwhile([&]() { innerSaved = w.save(target, 1, nullptr, innerError); });
-        std::string error;
+        TMessage error;
         const bool outerSaved = w.save(target, 0, &meanwhile, error);
         EXPECT_TRUE(innerSaved) << innerError;
         // The later one to finish wins, whole; a first-run copy never
@@ -381,7 +381,7 @@ TEST_F(WritersTest, TwoThreadsSavingOneBmpNeverCollide)
         ASSERT_TRUE(BmpWriteMemory(bmp_[v], bytes[v]));
     constexpr int ROUNDS = 40;
     int failures[2] = {0, 0};
-    std::string errors[2];
+    TMessage errors[2];
     {
         std::vector<std::thread> threads;
         for (int v = 0; v < 2; ++v)

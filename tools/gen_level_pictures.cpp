@@ -36,6 +36,7 @@
 #include "cutting/level.h"
 #include "cutting/shapes.h"
 #include "library/dirlogic.h"
+#include "tools/toolmessage.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ struct TLcg {
 bool CutStyle(const std::string& root, int32_t style, TGame& g)
 {
     g.Files.sPicDat = root + "/data/pic_velor.dat";
-    std::string error;
+    TMessage error;
     if (!LoadKnobProfiles(root + "/resources/", g.KnobProfiles, &error))
-        std::fprintf(stderr, "gen-level-pictures: %s\n", error.c_str());
+        std::fprintf(stderr, "gen-level-pictures: %s\n", ToolMessageText(error).c_str());
     const int32_t side = CELLS * TILE;
     JIG_P p;
     p.ImageW = side;

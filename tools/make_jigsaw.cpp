@@ -8,6 +8,7 @@
 
 #include "files/jigfile.h"
 #include "files/jigmaker.h"
+#include "tools/toolmessage.h"
 
 namespace {
 
@@ -142,17 +143,18 @@ int main(int argc, char** argv)
         return parsed;
 
     TJigMade made;
-    std::string error;
+    TMessage error;
     if (!MakeJigsawFromFile(o.picture, o.make, made, &error)) {
-        std::fprintf(stderr, "velor-make-jigsaw: %s: %s\n", o.picture.c_str(), error.c_str());
+        std::fprintf(stderr, "velor-make-jigsaw: %s: %s\n", o.picture.c_str(),
+                     ToolMessageText(error).c_str());
         return EXIT_REFUSED;
     }
     if (!WriteFileAtomic(o.out, made.File, &error)) {
-        std::fprintf(stderr, "velor-make-jigsaw: %s\n", error.c_str());
+        std::fprintf(stderr, "velor-make-jigsaw: %s\n", ToolMessageText(error).c_str());
         return EXIT_REFUSED;
     }
     if (!o.thumbOut.empty() && !WriteFileAtomic(o.thumbOut, made.Thumb, &error)) {
-        std::fprintf(stderr, "velor-make-jigsaw: %s\n", error.c_str());
+        std::fprintf(stderr, "velor-make-jigsaw: %s\n", ToolMessageText(error).c_str());
         return EXIT_REFUSED;
     }
     std::printf("%s: %d x %d picture (%s), %d x %d thumbnail, %zu bytes\n", o.out.c_str(),

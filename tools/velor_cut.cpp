@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "base/errorkeys.h"
 #include "cutting/cut.h"
 #include "cutting/level.h"
 #include "cutting/looks.h"
@@ -22,6 +23,7 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/png.h"
+#include "tools/toolmessage.h"
 
 namespace fs = std::filesystem;
 
@@ -173,7 +175,7 @@ int ParseArgs(int argc, char** argv, TOptions& o)
     return -1;
 }
 
-bool ReadPicture(const std::string& path, TMyBmp& out, std::string& error)
+bool ReadPicture(const std::string& path, TMyBmp& out, TMessage& error)
 {
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, BMP_MAX_FILE_SIZE, data, &error))
@@ -188,14 +190,12 @@ bool ReadPicture(const std::string& path, TMyBmp& out, std::string& error)
     else if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M')
         ok = BmpReadMemory(data.data(), data.size(), decoded, &error);
     else
-        error = "not a JPEG, PNG or BMP picture";
+        error = ErrorMessage(MS_NotAPicture);
     if (!ok)
         return false;
     // The game plays 24-bit pictures.
-    if (!BmpCopyFromBitmap(out, decoded)) {
-        error = "out of memory";
-        return false;
-    }
+    if (!BmpCopyFromBitmap(out, decoded))
+        return Fail(&error, MS_NoMemoryForPicture);
     return true;
 }
 
@@ -245,7 +245,7 @@ class TPrintFrontEnd : public TSilentFrontEnd {
 
 // RGB rows, top row first.
 bool WritePng(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb,
-              std::string& error)
+              TMessage& error)
 {
     return PngWriteRgbFile(path, w, h, rgb, &error);
 }
@@ -393,18 +393,19 @@ int main(int argc, char** argv)
     TPrintFrontEnd frontEnd;
     g.FrontEnd = &frontEnd;
     g.Files.sPicDat = o.figureFile;
-    std::string error;
+    TMessage error;
 
     auto t0 = TClock::now();
     TMyBmp picture;
     if (!ReadPicture(o.picture, picture, error)) {
-        std::fprintf(stderr, "velor-cut: %s: %s\n", o.picture.c_str(), error.c_str());
+        std::fprintf(stderr, "velor-cut: %s: %s\n", o.picture.c_str(),
+                     ToolMessageText(error).c_str());
         return 1;
     }
     const double msDecode = MsSince(t0);
     if (!LoadKnobProfiles(o.resourceDir, g.KnobProfiles, &error))
         std::fprintf(stderr, "velor-cut: warning: %s; grid edges are drawn as curves\n",
-                     error.c_str());
+                     ToolMessageText(error).c_str());
     std::printf("picture: %s, %d x %d\n", o.picture.c_str(), picture.width, picture.height);
 
     // The open dialog's parameters for this picture and these choices.
@@ -562,7 +563,7 @@ int main(int argc, char** argv)
         msWrite += MsSince(t0);
     }
     if (!written) {
-        std::fprintf(stderr, "velor-cut: %s\n", error.c_str());
+        std::fprintf(stderr, "velor-cut: %s\n", ToolMessageText(error).c_str());
         return 1;
     }
 

@@ -2,7 +2,6 @@
 // page, the OK command in both modes and the delete commands, in a
 // temporary home with sample jigsaws and saved games written by the game.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,29 +317,109 @@ TEST_F(DirViewTest, PreselectedJigsawWithAGameLoadedOpensOnTheLevelPage)
     EXPECT_EQ(d.B_Ok->text().toStdString(), Lang("B_Open"));
 }
 
-TEST_F(DirViewTest, UpperCaseExtensionIsNotListedAndTheCacheIgnoresCase)
+TEST_F(DirViewTest, JigsawsDifferingInCaseAreListedCachedAndDeletedApart)
 {
     CopySample("aqua", "Picture.vlr");
-    CopySample("garden", "Shout.VLR");
+    CopySample("garden", "PICTURE.vlr");
+    CopySample("path", "Shout.VLR"); // a jigsaw whatever the extension's case
     TDirView& d = Show(TDirView::MODE_OPEN);
-    EXPECT_EQ(Captions(d.LV_Jigs), (std::vector<std::string>{"Picture"}));
+    std::vector<std::string> captions = Captions(d.LV_Jigs);
+    std::sort(captions.begin(), captions.end());
+    ASSERT_EQ(captions, (std::vector<std::string>{"PICTURE", "Picture", "Shout"}));
     while (d.LoadNextThumb()) {
     }
-    const int32_t k = d.Cache().Find("picture.vlr");
-    ASSERT_GT(k, 0);
-    EXPECT_EQ(d.Cache().Names[static_cast<size_t>(k)], "picture.vlr");
-    EXPECT_EQ(d.Cache().Find("Shout.VLR"), -1);
-    const int32_t entries = d.Cache().Count();
-    d.hide();
+    // Each file has its own thumbnail.
+    auto image = [&](const char* caption) {
+        return Item(d.LV_Jigs, caption)->data(Qt::UserRole + 1).toInt();
+    };
+    const int32_t lower = d.Cache().Find("Picture.vlr");
+    const int32_t upper = d.Cache().Find("PICTURE.vlr");
+    ASSERT_GT(lower, 0);
+    ASSERT_GT(upper, 0);
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(image("Picture"), lower);
+    EXPECT_EQ(image("PICTURE"), upper);
+    EXPECT_GT(image("Shout"), 0);
+    EXPECT_EQ(image("Shout"), d.Cache().Find("Shout.VLR"));
 
-    // The same name in other letters is the same entry: nothing is read again.
-    fs::rename(g.Files.sUserJigDir + "Picture.vlr", g.Files.sUserJigDir + "picture.vlr");
-    Show(TDirView::MODE_OPEN);
-    ASSERT_EQ(Captions(d.LV_Jigs), (std::vector<std::string>{"picture"}));
+    // Clicking an item names its own file, extension as spelt.
+    Click(d.LV_Jigs, Item(d.LV_Jigs, "Shout"));
+    EXPECT_EQ(FileField(), "Shout.VLR");
+    EXPECT_EQ(d.SelKind(), SEL_JIGSAW);
+    Click(d.LV_Jigs, Item(d.LV_Jigs, "PICTURE"));
+    EXPECT_EQ(FileField(), "PICTURE.vlr");
+    EXPECT_EQ(d.LevelPage()->L_Thumb->text().toStdString(), "PICTURE");
+
+    // Deleting it leaves its namesake, item and thumbnail alone.
+    d.DeleteJigsawCommand();
+    EXPECT_FALSE(fs::exists(g.Files.sUserJigDir + "PICTURE.vlr"));
+    EXPECT_TRUE(fs::exists(g.Files.sUserJigDir + "Picture.vlr"));
+    EXPECT_TRUE(fs::exists(g.Files.sUserJigDir + "Shout.VLR"));
+    EXPECT_EQ(Item(d.LV_Jigs, "PICTURE"), nullptr);
+    ASSERT_NE(Item(d.LV_Jigs, "Picture"), nullptr);
+    EXPECT_EQ(d.Cache().Find("PICTURE.vlr"), -1);
+    EXPECT_EQ(d.Cache().Find("Picture.vlr"), lower);
+    EXPECT_EQ(image("Picture"), lower);
+}
+
+TEST_F(DirViewTest, SavedGamesDifferingInCaseAreSelectedAndDeletedApart)
+{
+    JIG_P choices;
+    const std::string first = MakeSavedGame("Evening.sv1", choices);
+    MakeSavedGame("EVENING.sv1", choices);
+    fs::copy_file(first, g.Files.sSolveDir + "evening.SV1");
+    struct Row {
+        const char* file;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {"Evening.sv1", "Evening"}, {"EVENING.sv1", "EVENING"}, {"evening.SV1", "evening"}};
+    // A preselected file selects its own item.
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        TDirView& d = Show(TDirView::MODE_OPEN, g.Files.sSolveDir + r.file);
+        ASSERT_EQ(d.LV_Games->count(), 3);
+        ASSERT_NE(SelectedItem(d.LV_Games), nullptr);
+        EXPECT_EQ(SelectedItem(d.LV_Games)->text().toStdString(), r.caption);
+        EXPECT_EQ(FileField(), r.file);
+        EXPECT_EQ(d.SelKind(), SEL_GAME);
+        d.hide();
+    }
+
+    // A save's new thumbnail reaches that file's item only.
+    TDirView& d = Show(TDirView::MODE_OPEN, g.Files.sSolveDir + "EVENING.sv1");
     while (d.LoadNextThumb()) {
     }
-    EXPECT_EQ(d.Cache().Count(), entries);
-    EXPECT_EQ(d.LV_Jigs->item(0)->data(Qt::UserRole + 1).toInt(), k);
+    auto image = [&](const char* caption) {
+        return Item(d.LV_Games, caption)->data(Qt::UserRole + 1).toInt();
+    };
+    const int32_t before = image("Evening");
+    g.StoreThumb = SolidBmp(180, 135, 0x0000FF);
+    d.ThumbChanged("EVENING.sv1");
+    const int32_t k = d.Cache().Find("EVENING.sv1");
+    EXPECT_EQ(BmpGetPixel(d.Cache().Images[static_cast<size_t>(k)], 90, 70), 0x0000FF);
+    EXPECT_EQ(image("EVENING"), k);
+    EXPECT_EQ(image("Evening"), before);
+    EXPECT_NE(image("Evening"), k);
+
+    // Deleting a namesake of the game in play leaves the game its file.
+    g.Files.sSolve = first;
+    d.DeleteGameCommand();
+    EXPECT_FALSE(fs::exists(g.Files.sSolveDir + "EVENING.sv1"));
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(g.Files.sSolveDir + "evening.SV1"));
+    EXPECT_EQ(g.Files.sSolve, first);
+    EXPECT_FALSE(g.bModified);
+    std::vector<std::string> left = Captions(d.LV_Games);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Evening", "evening"}));
+    // Deleting the game's own file does not.
+    Click(d.LV_Games, Item(d.LV_Games, "Evening"));
+    d.DeleteGameCommand();
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(g.Files.sSolve.empty());
+    EXPECT_TRUE(g.bModified);
+    EXPECT_EQ(Captions(d.LV_Games), (std::vector<std::string>{"evening"}));
 }
 
 TEST_F(DirViewTest, ThumbnailsLoadInTheBackgroundAndDrawSelected)
@@ -352,15 +431,17 @@ TEST_F(DirViewTest, ThumbnailsLoadInTheBackgroundAndDrawSelected)
     MakeSavedGame("saved.sv1", choices);
     fs::create_directories(g.Files.sUserJigDir + "folder.vlr");
     std::ofstream(g.Files.sUserJigDir + "broken.vlr") << "not a jigsaw";
+    // Listening before the lists are filled, so the end cannot be missed.
+    QObject listener;
+    bool loaded = false;
+    QObject::connect(&Dialog(), &TDirView::ThumbnailsLoaded, &listener, [&] { loaded = true; });
     TDirView& d = Show(TDirView::MODE_OPEN);
     ASSERT_EQ(d.LV_Jigs->count(), 4);
     ASSERT_EQ(d.LV_Games->count(), 1);
     // The timer loads everything; the broken file keeps the placeholder.
-    QElapsedTimer clock;
-    clock.start();
+    while (!loaded)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto image = [](QListWidgetItem* it) { return it->data(Qt::UserRole + 1).toInt(); };
-    while (clock.elapsed() < 10000 && image(d.LV_Games->item(0)) == 0)
-        QTest::qWait(20);
     for (const char* name : {"aqua", "garden", "path"})
         EXPECT_GT(image(Item(d.LV_Jigs, name)), 0) << name;
     EXPECT_EQ(image(Item(d.LV_Jigs, "broken")), 0);

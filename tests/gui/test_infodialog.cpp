@@ -23,6 +23,7 @@
 #include "app/game.h"
 #include "gui/infodialog.h"
 #include "play/join.h"
+#include "tests/gui/fakeplayer.h"
 #include "tests/support/fieldgame.h"
 #include "ui/lang.h"
 
@@ -275,23 +276,14 @@ TEST_F(InfoDialogTest, CreateReportWritesTheFile)
 TEST_F(InfoDialogTest, CreateReportFailureShowsAnErrorAndSavesNothing)
 {
     g.Files.sReportFile = (temp / "no-such-folder" / "velor-report.txt").string();
-    std::string shown;
-    int icon = -1;
-    // The error box is modal: read and close it from inside its loop.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text().toStdString();
-            icon = box->icon();
-            box->accept();
-        }
-    });
-    poll.start();
+    // The error box is modal: the stand-in player reads and closes it.
+    TModalAnswers answers;
     EXPECT_FALSE(CreateReportCommand(g, nullptr, false));
-    poll.stop();
+    ASSERT_EQ(answers.Shown.size(), 1u);
+    const std::string shown = answers.Shown[0].Text.toStdString();
+    EXPECT_EQ(answers.Shown[0].Name, QStringLiteral("QMessageBox"));
     EXPECT_NE(shown.find("no-such-folder"), std::string::npos) << shown;
-    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.Shown[0].Icon, QMessageBox::Critical);
     EXPECT_FALSE(fs::exists(temp / "no-such-folder"));
 }
 

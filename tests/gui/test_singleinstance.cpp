@@ -12,7 +12,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "gui/singleinstance.h"
