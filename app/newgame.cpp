@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/game.h"
+#include "base/errorkeys.h"
+#include "base/shell.h"
 #include "base/text.h"
 #include "cutting/cut.h"
 #include "cutting/looks.h"
@@ -57,11 +59,10 @@ int32_t OnlyWindowOfPieces(const TGame& g)
     return w;
 }
 
-void FailOpen(TGame& g, const TMessage& error)
+// A new game that failed half-way: the old one is gone already, so there
+// is no game to play or save.
+void DropHalfOpenedGame(TGame& g)
 {
-    ProgressEnd(g);
-    if (!error.Empty())
-        ShowMessage(g, error);
     g.bBusy = false;
     g.Files.bJigLoaded = false;
     EnableGameCommands(g, false);
@@ -205,7 +206,6 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || !HasExtension(path, g.Files.sJigExt))
         return false;
-    g.Files.bJigLoaded = false;
 
     const bool looks = g.Opt.EmbossStyle != 0 || g.Opt.WoodStyle != 0;
     int32_t steps = 13;
@@ -213,32 +213,42 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
         steps += 6;
     if (looks)
         steps += g.DlgJigP.Rotate ? 4 : 1;
-    ProgressStart(g, LangText(g.Lang, "Main Form", "Prog_OpenJig"), steps);
+    TProgressScope progress(g, LangText(g.Lang, "Main Form", "Prog_OpenJig"), steps);
 
-    g.CurJigP = g.DlgJigP;
-    if (g.SelThumbBmp.width > 0)
-        BmpCopyFromBitmap(g.StoreThumb, g.SelThumbBmp);
-    else
-        BmpFree(g.StoreThumb);
-
-    TJigRead read;
-    if (!ReadJigsaw(g, path, JIG_OPEN, read)) {
-        FailOpen(g, read.Error.Empty()
-                        ? TMessage::Keyed("Load/Save Form", "L_Comment", {}, MSG_OK | MSG_ICONERROR)
-                        : read.Error);
+    // Until the picture is read, decoded and fitted nothing of the running
+    // game is touched: a jigsaw that fails to open leaves it in play, as a
+    // saved game that fails to open does.
+    auto refuse = [&](const TMessage& error) {
+        progress.End();
+        ShowMessage(g, error);
         return false;
-    }
-    g.InfoText = read.Info;
+    };
+    TJigRead read;
+    if (!ReadJigsaw(g, path, JIG_OPEN, read))
+        return refuse(read.Error.Empty() ? TMessage::Keyed("Load/Save Form", "L_Comment", {},
+                                                           MSG_OK | MSG_ICONERROR)
+                                         : read.Error);
     ProgressStep(g);
 
     TMessage error;
     const bool decoded = DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error);
     std::filesystem::remove(g.Files.sTempBmp, ec);
-    if (!decoded) {
-        FailOpen(g, error);
-        return false;
+    if (!decoded)
+        return refuse(error);
+    JIG_P fitted = g.DlgJigP;
+    if (!FitPicture(g.LoadBmp, g.DlgJigP, fitted)) {
+        BmpFree(g.LoadBmp);
+        return refuse(ErrorMessage(MS_NoMemoryForPicture));
     }
-    FitPicture(g.LoadBmp, g.DlgJigP, g.CurJigP);
+
+    // From here on the new game replaces the old one.
+    g.Files.bJigLoaded = false;
+    g.CurJigP = fitted;
+    g.InfoText = read.Info;
+    if (g.SelThumbBmp.width > 0)
+        BmpCopyFromBitmap(g.StoreThumb, g.SelThumbBmp);
+    else
+        BmpFree(g.StoreThumb);
     SetSideSize(g, g.LoadBmp.width, g.LoadBmp.height);
     ProgressStep(g);
     SetThumbSize(g, g.LoadBmp.width, g.LoadBmp.height);
@@ -247,10 +257,11 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
 
     if (!BuildGameFromPicture(g)) {
         FreePieces(g);
-        FailOpen(g, {});
+        progress.End();
+        DropHalfOpenedGame(g);
         return false;
     }
-    ProgressEnd(g);
+    progress.End();
     g.Files.sJig = path;
     g.Files.sJigName = std::filesystem::path(path).stem().string();
     g.Files.sSolve.clear();
@@ -272,29 +283,32 @@ bool StartGame(TGame& g, const std::string& path, const std::string& seedText)
     WinSetVisible(g, MW_THUMB, false);
     WinSetVisible(g, WIN_GLASS, false);
 
+    // A file that fails to open changed nothing: the game on the field goes
+    // on as it was, with its windows back.
+    auto keepPlaying = [&]() {
+        g.bBusy = false;
+        for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w)
+            if (pocketShown[w - MW_POCKET0]) {
+                WinSetVisible(g, w, true);
+                PocketUpdate(g, w);
+            }
+        WinSetVisible(g, MW_THUMB, thumbShown);
+        WinSetVisible(g, WIN_GLASS, glassShown);
+        RequestFullRedraw(g);
+        return false;
+    };
+
     int32_t first = MW_SIDE0;
     const bool saved = HasExtension(path, g.Files.sSolveExt);
     if (HasExtension(path, g.Files.sJigExt)) {
-        OpenJigsaw(g, path, seedText);
-        if (!g.Files.bJigLoaded)
-            return false;
+        if (!OpenJigsaw(g, path, seedText))
+            return g.Files.bJigLoaded ? keepPlaying() : false;
     } else if (saved) {
         TSaveRead read;
         if (!ReadSavedGame(g, path, SAVE_OPEN, read,
                            LangText(g.Lang, LS_MAIN_FORM, "Prog_OpenJig"))) {
-            // The reader changed nothing: the game on the field goes on as
-            // it was, with its windows back.
             ShowMessage(g, read.Error);
-            g.bBusy = false;
-            for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w)
-                if (pocketShown[w - MW_POCKET0]) {
-                    WinSetVisible(g, w, true);
-                    PocketUpdate(g, w);
-                }
-            WinSetVisible(g, MW_THUMB, thumbShown);
-            WinSetVisible(g, WIN_GLASS, glassShown);
-            RequestFullRedraw(g);
-            return false;
+            return keepPlaying();
         }
         for (int32_t w = MW_SIDE0; w <= MW_POCKET3; ++w)
             KeepJigsOnField(g, w, false);

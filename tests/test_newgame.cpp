@@ -1,6 +1,7 @@
 // A new game: the seed rule, the spread of loose pieces, determinism by seed,
 // and opening real jigsaw files (good and damaged).
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -243,15 +244,43 @@ TEST_F(OpenJigsawTest, DamagedOrMissingFilesLoadNothing)
     EXPECT_FALSE(OpenJigsaw(g_, (dir_ / "missing.vlr").string()));
     EXPECT_FALSE(OpenJigsaw(g_, (dir_ / "test.txt").string()));
     EXPECT_TRUE(fe_.messages.empty());
-    // Cut inside the picture block.
-    std::ofstream(path_, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes_.data()),
-               static_cast<std::streamsize>(bytes_.size() - 100));
-    EXPECT_FALSE(StartGame(g_, path_));
-    EXPECT_FALSE(g_.Files.bJigLoaded);
-    EXPECT_FALSE(g_.bProgress);
-    EXPECT_EQ(fe_.messages.size(), 1u);
-    EXPECT_FALSE(g_.Menu.items[MI_FileSave].enabled);
+    // Cut inside the picture block, and a picture block that is empty: the
+    // game on the field stays in play, untouched, its windows back.
+    ASSERT_TRUE(StartGame(g_, path_, "5"));
+    PocketShow(g_, MW_POCKET1, true);
+    const std::vector<int32_t> before = GameRecord(g_);
+    const JIG_P jig = g_.CurJigP;
+    const std::string picture = "A test picture";
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut short" : "empty picture");
+        std::vector<uint8_t> damaged(bytes_.begin(), bytes_.end() - 100);
+        if (!cut) {
+            // The picture block is the last one: its length field, then nothing.
+            TJigContent c;
+            c.Width = 360;
+            c.Height = 240;
+            TMessage error;
+            TMyBmp thumb;
+            FillSyntheticPicture(thumb, 90, 60);
+            ASSERT_TRUE(JpegEncodeMemory(thumb, 90, c.Thumb, &error)) << error;
+            c.Info.assign(picture.begin(), picture.end());
+            ASSERT_TRUE(BuildJigsaw(c, damaged, &error)) << error;
+        }
+        std::ofstream(path_, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(damaged.data()),
+                   static_cast<std::streamsize>(damaged.size()));
+        fe_.messages.clear();
+        EXPECT_FALSE(StartGame(g_, path_));
+        EXPECT_TRUE(g_.Files.bJigLoaded);
+        EXPECT_FALSE(g_.bProgress);
+        EXPECT_FALSE(g_.bBusy);
+        EXPECT_EQ(fe_.messages.size(), 1u);
+        EXPECT_TRUE(g_.Menu.items[MI_FileSave].enabled);
+        EXPECT_TRUE(g_.Field.win[MW_POCKET1].visible);
+        EXPECT_EQ(GameRecord(g_), before);
+        EXPECT_EQ(std::memcmp(&jig, &g_.CurJigP, sizeof jig), 0);
+        EXPECT_EQ(g_.InfoText, picture);
+    }
 }
 
 struct TExtensionCase {
