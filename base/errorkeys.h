@@ -157,6 +157,7 @@ template <std::size_t N> struct TErrorKey {
     X(CantSaveGame, 2)                                                                             \
     X(SaveNoMemory, 0)                                                                             \
     X(SaveTooLarge, 0)                                                                             \
+    X(TooLargeAtOriginalSize, 0)                                                                   \
     X(NoReportName, 0)                                                                             \
     X(CantWriteReport, 2)                                                                          \
     X(CantOpenReport, 1)                                                                           \

@@ -652,14 +652,15 @@ bool ReadForPlay(TGameRecord& g, std::FILE* f, int64_t size, TScratch& s, TMessa
     const JIG_P& p = s.jig;
     TBlockInfo b;
     std::vector<uint8_t> bytes;
-    if (!ReadBlockMemory(f, size, SAVE_PICTURE_KEY, false, BMP_MAX_FILE_SIZE, bytes, &b, error) ||
+    if (!ReadBlockMemory(f, size, SAVE_PICTURE_KEY, false, SAVE_MAX_PICTURE_BYTES, bytes, &b,
+                         error) ||
         !DecodeBmp(bytes, s.pic[0], PICTURE_PART, error))
         return false;
     if (s.pic[0].width != p.ImageW || s.pic[0].height != p.ImageH)
         return Fail(error, MS_SavePictureWrongSize);
     ProgressStep(g);
 
-    if (!ReadBlockMemory(f, size, SAVE_MASK_KEY, false, BMP_MAX_FILE_SIZE, bytes, &b, error) ||
+    if (!ReadBlockMemory(f, size, SAVE_MASK_KEY, false, SAVE_MAX_PICTURE_BYTES, bytes, &b, error) ||
         !DecodeBmp(bytes, s.mask[0], MASK_PART, error))
         return false;
     std::vector<uint8_t>().swap(bytes);
@@ -923,6 +924,26 @@ bool UpdateStateInPlace(TGameRecord& g, const std::string& path, ISaveFaults* fa
            SyncStep(faults, fd.fd) && fd.Close();
 }
 
+namespace {
+
+// Whether the bitmap's block, as BmpWriteMemory writes it, stays within the
+// reader's limit.
+bool BmpFitsSave(const TMyBmp& b)
+{
+    const int64_t bits = int64_t{b.width} * 8 * b.bytesPerPixel;
+    return 54 + (bits + 31) / 32 * 4 * b.height <= SAVE_MAX_PICTURE_BYTES;
+}
+
+} // namespace
+
+bool SavedGameFits(int32_t w, int32_t h, TMessage* why)
+{
+    if (SaveBmpBytes(w, h) > SAVE_MAX_PICTURE_BYTES ||
+        SaveBmpBytes(int64_t{w} + CUT_BAND, int64_t{h} + CUT_BAND) > SAVE_MAX_PICTURE_BYTES)
+        return Fail(why, MS_TooLargeAtOriginalSize);
+    return true;
+}
+
 bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, const std::string& caption,
               TMessage* failure, ISaveFaults* faults)
 {
@@ -946,17 +967,38 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, const std:
         return failed(ErrorMessage(MS_NoGameToSave));
     if (path.empty())
         return failed(ErrorMessage(MS_SaveNoFileName));
+    if (!BmpFitsSave(g.PicBmp[0]) || !BmpFitsSave(g.MaskBmp[0]))
+        return failed(ErrorMessage(MS_TooLargeAtOriginalSize));
 
     auto done = [&g, autoSave, toAutoSave]() {
         g.bAutoSaveDue = false;
         if (!autoSave && !toAutoSave)
             g.bModified = false;
     };
+    // A user save brings the autosave file up to date as well; failing
+    // that costs nothing, the player's own file holds the game. Returns
+    // whether the autosave file got another game's thumbnail.
+    auto updateAutoSave = [&]() {
+        if (autoSave || toAutoSave || files.sAutoSave.empty() ||
+            UpdateStateInPlace(g, files.sAutoSave, faults))
+            return false;
+        return CopyFileAtomic(path, files.sAutoSave, nullptr, faults);
+    };
+    auto finished = [&](bool written) {
+        const bool autoSaveChanged = updateAutoSave();
+        done();
+        if (g.FrontEnd) {
+            if (written && !autoSave)
+                g.FrontEnd->ThumbChanged(fs::path(path).filename().string());
+            if ((written && autoSave) || autoSaveChanged)
+                g.FrontEnd->ThumbChanged(fs::path(files.sAutoSave).filename().string());
+        }
+        ProgressEnd(g);
+        return true;
+    };
     if (UpdateStateInPlace(g, path, faults)) {
         ProgressStep(g);
-        ProgressEnd(g);
-        done();
-        return true;
+        return finished(false);
     }
     ProgressStart(g, caption, 4);
 
@@ -1012,22 +1054,7 @@ bool SaveGame(TGameRecord& g, const std::string& path, bool autoSave, const std:
         return writeFailed();
     ProgressStep(g);
 
-    // A user save brings the autosave file up to date as well; failing
-    // that costs nothing, the player's own file holds the game.
-    bool autoSaveChanged = false;
-    if (!autoSave && !toAutoSave && !files.sAutoSave.empty() &&
-        !UpdateStateInPlace(g, files.sAutoSave, faults)) {
-        autoSaveChanged = CopyFileAtomic(path, files.sAutoSave, nullptr, faults);
-    }
-    done();
-    if (g.FrontEnd) {
-        if (!autoSave)
-            g.FrontEnd->ThumbChanged(fs::path(path).filename().string());
-        if (autoSave || autoSaveChanged)
-            g.FrontEnd->ThumbChanged(fs::path(files.sAutoSave).filename().string());
-    }
-    ProgressEnd(g);
-    return true;
+    return finished(true);
 }
 
 void AutoSaveTick(TGameRecord& g, double nowDays, const std::string& caption, TMessages* messages)

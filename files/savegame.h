@@ -47,6 +47,7 @@
 #include "base/message.h"
 #include "base/mybmp.h"
 #include "files/jigfile.h"
+#include "platform/bmpfile.h"
 
 struct TGameRecord;
 class ISaveFaults;
@@ -75,6 +76,26 @@ inline constexpr int32_t SAVE_TRAILER_TAG = 56010;
 // an info text that a jigsaw's largest one becomes in UTF-16.
 inline constexpr size_t SAVE_MAX_THUMB_BYTES = size_t{64} << 20;
 inline constexpr size_t SAVE_MAX_INFO_BYTES = size_t{4} << 20;
+// Largest picture or cut-map block. The writer refuses a game whose blocks
+// would be larger and the reader refuses such a block, so a game that saves
+// always opens again.
+inline constexpr int64_t SAVE_MAX_PICTURE_BYTES = int64_t{512} << 20;
+static_assert(SAVE_MAX_PICTURE_BYTES <= int64_t{BMP_MAX_FILE_SIZE},
+              "the BMP reader takes every block the saved-game reader does");
+
+// Size of the block holding a w x h 24-bit BMP: headers, and rows padded to
+// four bytes.
+constexpr int64_t SaveBmpBytes(int64_t w, int64_t h)
+{
+    return 54 + (w * 3 + 3) / 4 * 4 * h;
+}
+
+// True when a game on a w x h picture can be saved: its picture and its cut
+// map (CUT_BAND pixels larger each way) fit in SAVE_MAX_PICTURE_BYTES. Else
+// false with why (when given) MS_TooLargeAtOriginalSize. Asked when a game
+// starts, so a game that could not be saved is never played.
+bool SavedGameFits(int32_t w, int32_t h, TMessage* why);
+
 // Coordinates a piece or pocket may have in a file; the play field brings
 // pieces back into view, anything farther is damage.
 inline constexpr int32_t SAVE_MAX_COORD = 1'000'000;
@@ -122,7 +143,8 @@ bool ReadSavedGame(TGameRecord& g, const std::string& path, TSaveReadMode mode, 
 // renamed over it. A user save elsewhere than sAutoSave (SamePath: case
 // counts, so "Autosaved.sv1" is not the autosave) brings the autosave file
 // up to date too and clears bModified; every save clears bAutoSaveDue.
-// On failure failure (when given) says why, no temporary file is left, the
+// A game whose picture fails SavedGameFits is refused before anything is
+// written. On failure failure (when given) says why, no temporary file is left, the
 // game stays modified and the file at path is untouched, unless only the
 // folder's sync after the rename failed: then it holds the new game whole.
 // bBusy is held while it runs and restored afterwards; the progress display

@@ -58,7 +58,11 @@ void JpegEmitMessage(j_common_ptr cinfo, int level)
     if (level >= 0)
         return; // trace messages
     TJpegError* e = ErrorOf(cinfo);
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF && e->eofIsFatal) {
+    // A marker inside the picture data means the data ran out before the
+    // frame's size: a cut file, or a frame header that claims more than the
+    // data holds. libjpeg would fill the rest with grey.
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && e->eofIsFatal)) {
         e->stop = JPEG_STOP_CUT_SHORT;
         std::longjmp(e->jump, 1);
     }
@@ -148,6 +152,21 @@ bool DecodeRows(TJpegDecoder& d, const TMyBmp& bmp)
     d.err.eofIsFatal = false;
     jpeg_finish_decompress(&d.cinfo);
     return true;
+}
+
+// Huffman coding spends at least one bit on every block of every component
+// (its DC difference), so a file holding fewer bits than the frame has
+// blocks cannot fill it. Checked before the picture is allocated, so a tiny
+// file that claims a huge size costs nothing. Arithmetic coding can spend
+// less than a bit on a block and is left to the decoder.
+bool DataTooShortForFrame(const jpeg_decompress_struct& c, size_t size)
+{
+    if (c.arith_code)
+        return false;
+    uint64_t blocks = 0;
+    for (int i = 0; i < c.num_components; i++)
+        blocks += uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
+    return uint64_t{size} * 8 < blocks;
 }
 
 struct TDecoderGuard {
@@ -272,6 +291,8 @@ bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, TMessage* e
     if (w <= 0 || h <= 0 || w > BMP_MAX_SIDE || h > BMP_MAX_SIDE || w * h > maxPixels ||
         ((w * 3 + 3) & ~int64_t{3}) * h > INT32_MAX)
         return Fail(error, MS_JpegTooLarge, w, h);
+    if (DataTooShortForFrame(d.cinfo, size))
+        return Fail(error, MS_JpegCutShort);
 
     TMyBmp bmp;
     if (!BmpCreate24(bmp, static_cast<int32_t>(w), static_cast<int32_t>(h)))

@@ -16,7 +16,8 @@ inline constexpr size_t JPEG_MAX_FILE_SIZE = size_t{256} << 20;
 // Decodes a baseline or progressive JPEG (colour or grey) into a new 24-bit
 // bitmap. CMYK pictures are refused. A picture with more than maxPixels
 // pixels or a side above BMP_MAX_SIDE is refused before anything is
-// allocated; data that ends before the last row is an error. On failure out
+// allocated; data that ends before the last row is an error, found before
+// allocating when the data is far too short for the size it claims. On failure out
 // is left as it was and error (when given) says why.
 bool JpegDecodeMemory(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error,
                       int64_t maxPixels = PICTURE_MAX_PIXELS);

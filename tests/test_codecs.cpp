@@ -942,21 +942,68 @@ std::vector<uint8_t> CmykJpeg()
     return out;
 }
 
+// The file with its baseline frame header claiming w x h; the picture data
+// stays as it was.
+std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, uint16_t w, uint16_t h)
+{
+    // Walk the marker segments to the frame header.
+    for (size_t i = 2; i + 8 < jpeg.size() && jpeg[i] == 0xFF;
+         i += 2 + size_t(jpeg[i + 2] << 8 | jpeg[i + 3])) {
+        if (jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(h >> 8);
+            jpeg[i + 6] = uint8_t(h);
+            jpeg[i + 7] = uint8_t(w >> 8);
+            jpeg[i + 8] = uint8_t(w);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST(JpegCodec, RefusesDataThatEndsBeforeTheFrameIsFull)
+{
+    std::vector<uint8_t> small;
+    ASSERT_TRUE(JpegEncodeMemory(Gradient(64, 64, 3), 90, small, nullptr));
+    const std::vector<uint8_t> aqua = ReadFileBytes(AquaPath());
+    auto prefix = [&](size_t n) { return std::vector<uint8_t>(small.begin(), small.begin() + n); };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"cut at a quarter", prefix(small.size() / 4)},
+        {"cut at half", prefix(small.size() / 2)},
+        {"cut 10 bytes early", prefix(small.size() - 10)},
+        {"64 x 64 data claiming 14000 x 14000", WithFrameSize(small, 14000, 14000)},
+        // Too little for the doubled height, yet enough bits to pass the
+        // check before allocation: the decoder has to notice.
+        {"64 x 64 data claiming 64 x 128", WithFrameSize(small, 64, 128)},
+        {"1600 x 1000 data claiming 1600 x 1200", WithFrameSize(aqua, 1600, 1200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bytes, small);
+        TMyBmp out;
+        TMessage error;
+        EXPECT_FALSE(JpegDecodeMemory(c.bytes.data(), c.bytes.size(), out, &error));
+        EXPECT_EQ(error.key, "MS_JpegCutShort") << error;
+        EXPECT_EQ(out.bits, nullptr);
+    }
+    TMyBmp out;
+    TMessage error;
+    ASSERT_TRUE(JpegDecodeMemory(small.data(), small.size(), out, &error)) << error;
+    EXPECT_EQ(out.width, 64);
+    EXPECT_EQ(out.height, 64);
+}
+
 TEST(JpegCodec, RefusesBrokenAndUnsupportedFiles)
 {
     const std::vector<uint8_t> aqua = ReadFileBytes(AquaPath());
     ASSERT_GT(aqua.size(), 2000u);
     auto prefix = [&](size_t n) { return std::vector<uint8_t>(aqua.begin(), aqua.begin() + n); };
     // Walk the marker segments to the frame header and change the size.
-    std::vector<uint8_t> huge = aqua;
-    for (size_t i = 2; i + 8 < huge.size() && huge[i] == 0xFF;
-         i += 2 + size_t(huge[i + 2] << 8 | huge[i + 3])) {
-        if (huge[i + 1] == 0xC0) {
-            huge[i + 5] = huge[i + 7] = 0x75; // 30000 x 30000: sides fine, too many pixels
-            huge[i + 6] = huge[i + 8] = 0x30;
-            break;
-        }
-    }
+    // 30000 x 30000: sides fine, too many pixels.
+    const std::vector<uint8_t> huge = WithFrameSize(aqua, 30000, 30000);
     ASSERT_NE(huge, aqua);
     struct Case {
         const char* name;

@@ -590,6 +590,53 @@ TEST_F(JigFiles, OpenRefusesPicturesTheGameCannotCut)
     }
 }
 
+// The JPEG with its baseline frame header claiming w x h.
+Bytes WithFrameSize(Bytes jpeg, uint16_t w, uint16_t h)
+{
+    for (size_t i = 2; i + 8 < jpeg.size() && jpeg[i] == 0xFF;
+         i += 2 + size_t(jpeg[i + 2] << 8 | jpeg[i + 3])) {
+        if (jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(h >> 8);
+            jpeg[i + 6] = uint8_t(h);
+            jpeg[i + 7] = uint8_t(w >> 8);
+            jpeg[i + 8] = uint8_t(w);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST_F(JigFiles, APictureWhoseDataEndsEarlyDoesNotOpen)
+{
+    const Bytes small = Jpeg(Pattern(64, 64));
+    struct Case {
+        const char* name;
+        Bytes picture;
+        int32_t w, h;
+    };
+    const Case cases[] = {
+        {"cut at half", Bytes(small.begin(), small.begin() + small.size() / 2), 64, 64},
+        {"cut 10 bytes early", Bytes(small.begin(), small.end() - 10), 64, 64},
+        {"64 x 64 data claiming 14000 x 14000", WithFrameSize(small, 14000, 14000), 14000, 14000},
+        {"64 x 64 data claiming 64 x 128", WithFrameSize(small, 64, 128), 64, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJigContent content = SmallContent();
+        content.Width = c.w;
+        content.Height = c.h;
+        content.Picture = c.picture;
+        const std::string path = Write("early.vlr", Build(content));
+        ASSERT_TRUE(Read(path, JIG_EXAMINE));
+        // The block comes out whole; decoding it for play finds the gap.
+        ASSERT_TRUE(Read(path, JIG_OPEN));
+        TMessage error;
+        EXPECT_FALSE(DecodePictureFile(g.Files.sTempBmp, g.LoadBmp, &error));
+        EXPECT_EQ(error.key, "MS_JpegCutShort") << error;
+        EXPECT_EQ(g.LoadBmp.bits, nullptr);
+    }
+}
+
 TEST_F(JigFiles, OpenChecksWhatTheDialogHandsOver)
 {
     const std::string path = Write("a.vlr", Build(SmallContent()));
