@@ -240,6 +240,13 @@ bool OpenJigsaw(TGame& g, const std::string& path, const std::string& seedText)
         BmpFree(g.LoadBmp);
         return refuse(ErrorMessage(MS_NoMemoryForPicture));
     }
+    // A game that could never be saved and read back is refused before it
+    // is played, not at its first save.
+    TMessage tooLarge;
+    if (!SavedGameFits(g.LoadBmp.width, g.LoadBmp.height, &tooLarge)) {
+        BmpFree(g.LoadBmp);
+        return refuse(tooLarge);
+    }
 
     // From here on the new game replaces the old one.
     g.Files.bJigLoaded = false;
