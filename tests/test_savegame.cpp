@@ -6,12 +6,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/newgame.h"
+#include "app/paths.h"
 #include "cutting/looks.h"
 #include "cutting/rotate.h"
 #include "files/savegame.h"
@@ -428,6 +431,19 @@ TEST_F(SaveGameTest, UserSavesKeepTheAutoSaveFileUpToDate)
     ASSERT_TRUE(ReadSavedGame(g2, g.Files.sAutoSave, SAVE_OPEN, r)) << r.Error;
     EXPECT_EQ(g2.Pieces[2].y, 321);
 
+    // Saved again into the player's file, which already holds the game: the
+    // state is updated in place there, and the autosave follows all the same.
+    g.Pieces[3].y = 222;
+    MarkModified(g);
+    ASSERT_TRUE(SaveGame(g, b, false));
+    EXPECT_FALSE(g.bModified);
+    TGame g3;
+    TSaveFrontEnd fe3;
+    ASSERT_TRUE(MakeGame(g3, fe3, 54));
+    TSaveRead r3;
+    ASSERT_TRUE(ReadSavedGame(g3, g.Files.sAutoSave, SAVE_OPEN, r3)) << r3.Error;
+    EXPECT_EQ(g3.Pieces[3].y, 222);
+
     // Saving into the autosave file, by the player or the timer, leaves the
     // game modified: quitting still asks.
     for (const bool autoSave : {false, true}) {
@@ -639,6 +655,145 @@ TEST_F(SaveGameTest, AFailureAtAnyDiskStepLosesNothing)
                         e.path().filename() == "autosaved.sv1")
                 << c.name << ": " << e.path();
     }
+}
+
+// Ends the process before step `at` of a save is done, as a kill would: no
+// destructor runs, so the save's temporary file stays behind.
+class TKillAtStep : public ISaveFaults {
+  public:
+    explicit TKillAtStep(int32_t at) : at_(at) {}
+    bool Fail(TSaveStep) override
+    {
+        if (seen_++ == at_)
+            ::_exit(3);
+        return false;
+    }
+
+  private:
+    int32_t at_;
+    int32_t seen_ = 0;
+};
+
+TEST_F(SaveGameTest, AKillAtAnyPointOfASaveLosesNothingAndTheNextStartCleansUp)
+{
+    const TCrashCase cases[] = {
+        {"in place", true, false},
+        {"over another game", false, false},
+        {"to a new file", false, true},
+    };
+    TSaveFrontEnd fe, feOld, feRead;
+    TGame g, old, reader;
+    ASSERT_TRUE(MakeGame(g, fe, 81));
+    ASSERT_TRUE(MakeGame(old, feOld, 82));
+    ASSERT_TRUE(MakeGame(reader, feRead, 83));
+    const std::string target = Path("target.sv1");
+    for (const TCrashCase& c : cases) {
+        auto prepare = [&]() {
+            fs::remove(target);
+            fs::remove(g.Files.sAutoSave);
+            MarkState(old, 1000);
+            ASSERT_TRUE(SaveGame(old, g.Files.sAutoSave, true));
+            if (c.sameGameThere) {
+                MarkState(g, 1000);
+                ASSERT_TRUE(SaveGame(g, target, true));
+            } else if (!c.toNewFile) {
+                ASSERT_TRUE(SaveGame(old, target, true));
+            }
+            MarkState(g, 2000);
+            MarkModified(g);
+        };
+        prepare();
+        TFailAfterSteps counter(-1);
+        ASSERT_TRUE(SaveGame(g, target, false, &counter)) << c.name;
+        const auto steps = static_cast<int32_t>(counter.Steps.size());
+
+        for (int32_t k = 0; k <= steps; ++k) {
+            const std::string where = std::string(c.name) + ", killed before step " +
+                                      std::to_string(k) + " of " + std::to_string(steps);
+            prepare();
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                TKillAtStep kill(k);
+                ::_exit(SaveGame(g, target, false, &kill) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << where;
+            EXPECT_EQ(WEXITSTATUS(status), k < steps ? 3 : 0) << where;
+
+            // Both files open, each with the old state or the new one.
+            const int32_t mark = OpenedMark(target, reader);
+            if (c.toNewFile && mark == INT32_MIN)
+                EXPECT_FALSE(fs::exists(target)) << where;
+            else
+                EXPECT_TRUE(mark == 1000 || mark == 2000) << where << ": " << mark;
+            const int32_t autoMark = OpenedMark(g.Files.sAutoSave, reader);
+            EXPECT_TRUE(autoMark == 1000 || autoMark == 2000) << where << ": " << autoMark;
+            if (k == steps) {
+                EXPECT_EQ(mark, 2000) << where;
+                EXPECT_EQ(autoMark, 2000) << where;
+            }
+
+            // The next start takes away what the killed save left.
+            FILE_NAMES files;
+            files.sSolveDir = dir_.string() + "/";
+            CleanScratchFiles(files);
+            for (const auto& e : fs::directory_iterator(dir_))
+                EXPECT_TRUE(e.path().filename() == "target.sv1" ||
+                            e.path().filename() == "autosaved.sv1")
+                    << where << ": " << e.path();
+        }
+    }
+}
+
+// Two games saving at the same time into one folder, sharing the autosave
+// file as two running copies of the game would: every save reported done
+// holds its own game, and the autosave always holds a whole one.
+TEST_F(SaveGameTest, TwoGamesSavingAtOnceNeverTakeEachOthersFiles)
+{
+    TSaveFrontEnd fe[2];
+    TGame games[2];
+    ASSERT_TRUE(MakeGame(games[0], fe[0], 91));
+    ASSERT_TRUE(MakeGame(games[1], fe[1], 92));
+    const std::string paths[2] = {Path("first.sv1"), Path("second.sv1")};
+    constexpr int32_t ROUNDS = 12;
+    int32_t wrong[2] = {0, 0};
+    int32_t failed[2] = {0, 0};
+    auto saver = [&](int32_t who) {
+        TSaveFrontEnd readerFe;
+        TGame reader;
+        if (!MakeGame(reader, readerFe, 93 + static_cast<uint32_t>(who))) {
+            failed[who] = ROUNDS;
+            return;
+        }
+        for (int32_t round = 0; round < ROUNDS; ++round) {
+            const int32_t mark = 10000 * (who + 1) + 100 * round;
+            MarkState(games[who], mark);
+            MarkModified(games[who]);
+            if (!SaveGame(games[who], paths[who], false)) {
+                ++failed[who];
+                continue;
+            }
+            if (OpenedMark(paths[who], reader) != mark)
+                ++wrong[who];
+        }
+    };
+    std::thread a(saver, 0), b(saver, 1);
+    a.join();
+    b.join();
+    for (int32_t who = 0; who < 2; ++who) {
+        EXPECT_EQ(failed[who], 0) << who;
+        EXPECT_EQ(wrong[who], 0) << who;
+    }
+    TSaveFrontEnd readerFe;
+    TGame reader;
+    ASSERT_TRUE(MakeGame(reader, readerFe, 95));
+    const int32_t autoMark = OpenedMark(games[0].Files.sAutoSave, reader);
+    EXPECT_TRUE(autoMark == 10000 + 100 * (ROUNDS - 1) || autoMark == 20000 + 100 * (ROUNDS - 1))
+        << autoMark;
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().extension(), ".sv1") << e.path();
 }
 
 TEST_F(SaveGameTest, FailedSavesLeaveTheOldFileAndSayWhy)
@@ -1032,3 +1187,106 @@ TEST_F(DamagedSaveTest, FlippedBytesNeverHurt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SavedGameLimit, BlockSizesAgainstTheSharedLimitAtTheBoundary)
+{
+    // The size the writer's BMP blocks really have.
+    for (const auto& [w, h] : {std::pair{1, 1}, {3, 2}, {5, 7}, {8, 3}}) {
+        TMyBmp b;
+        ASSERT_TRUE(BmpCreate24(b, w, h));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(BmpWriteMemory(b, bytes));
+        EXPECT_EQ(SaveBmpBytes(w, h), static_cast<int64_t>(bytes.size())) << w << " x " << h;
+    }
+    // A 20005 x 8945 cut map is the largest of its width within the limit.
+    EXPECT_LE(SaveBmpBytes(20005, 8945), SAVE_MAX_PICTURE_BYTES);
+    EXPECT_GT(SaveBmpBytes(20005, 8946), SAVE_MAX_PICTURE_BYTES);
+
+    struct TCase {
+        int32_t w, h;
+        bool fits;
+    };
+    const TCase cases[] = {
+        {320, 240, true},      {20000, 8940, true}, // its cut map just fits
+        {20000, 8941, false},                       // one row more
+        {20000, 9000, false},                       // about 540 MB a block
+        {32762, 32762, false},                      // the largest sides a jigsaw may have
+    };
+    for (const TCase& c : cases) {
+        TMessage why;
+        EXPECT_EQ(SavedGameFits(c.w, c.h, &why), c.fits) << c.w << " x " << c.h;
+        EXPECT_EQ(why.key, c.fits ? "" : "MS_TooLargeAtOriginalSize") << c.w << " x " << c.h;
+    }
+}
+
+} // namespace
+
+TEST_F(SaveGameTest, AGameTooLargeToReadBackIsNeverWritten)
+{
+    TSaveFrontEnd fe;
+    TGame g;
+    ASSERT_TRUE(MakeGame(g, fe, 141));
+    // Bitmaps that only claim their size: the save has to refuse them from
+    // their size alone, long before it would touch their pixels.
+    auto claim = [](const TMyBmp& real, int32_t w, int32_t h) {
+        TMyBmp view;
+        view.bytesPerPixel = real.bytesPerPixel;
+        view.width = w;
+        view.height = h;
+        return view;
+    };
+    struct TCase {
+        const char* name;
+        bool mask;
+        int32_t w, h;
+    };
+    const TCase cases[] = {
+        {"picture of 20000 x 9000", false, 20000, 9000},
+        {"cut map of 20005 x 8946", true, 20005, 8946},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMyBmp& slot = c.mask ? g.MaskBmp[0] : g.PicBmp[0];
+        TMyBmp real = std::move(slot);
+        slot = claim(real, c.w, c.h);
+        TMessage why;
+        const std::string path = Path("large.sv1");
+        EXPECT_FALSE(SaveGame(g, path, false, std::string(), &why));
+        EXPECT_EQ(why.key, "MS_TooLargeAtOriginalSize") << why;
+        EXPECT_FALSE(fs::exists(path));
+        slot = std::move(real);
+    }
+    // The same game at its real size saves and reads back.
+    const std::string path = Path("fits.sv1");
+    TMessage why;
+    ASSERT_TRUE(SaveGame(g, path, false, std::string(), &why)) << why;
+    TGame g2;
+    TSaveFrontEnd fe2;
+    ASSERT_TRUE(MakeGame(g2, fe2, 142));
+    TSaveRead r;
+    EXPECT_TRUE(ReadSavedGame(g2, path, SAVE_OPEN, r)) << r.Error;
+}
+
+TEST_F(SaveGameTest, TheReaderRefusesABlockBeyondTheSharedLimit)
+{
+    TSaveFrontEnd fe;
+    TGame g;
+    ASSERT_TRUE(MakeGame(g, fe, 151));
+    const std::string path = Path("big.sv1");
+    ASSERT_TRUE(SaveGame(g, path, false));
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    const size_t thumbAt = SAVE_HEADER_SIZE + size_t(I32At(bytes, 19)) + SAVE_JIG_SIZE;
+    const size_t pictureAt = thumbAt + 4 + size_t(I32At(bytes, thumbAt));
+    PutI32At(bytes, pictureAt, static_cast<int32_t>(SAVE_MAX_PICTURE_BYTES + 1));
+    WriteBytes(path, bytes);
+    // Long enough to hold the block; the file stays sparse.
+    fs::resize_file(path, pictureAt + 4 + SAVE_MAX_PICTURE_BYTES + 1);
+    TGame g2;
+    TSaveFrontEnd fe2;
+    ASSERT_TRUE(MakeGame(g2, fe2, 152));
+    TSaveRead r;
+    EXPECT_FALSE(ReadSavedGame(g2, path, SAVE_OPEN, r));
+    EXPECT_EQ(r.Error.key, "MS_BlockTooLarge") << r.Error;
+}
