@@ -62,7 +62,11 @@ void ShowError(TGame& g, QWidget* parent, const TMessage& message)
 {
     QString text = Q(MessageText(g.Lang, message));
     text.replace(QStringLiteral("$D"), QStringLiteral("\n"));
-    QMessageBox::critical(parent, QString::fromUtf8(PRODUCT_TITLE), text);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(PRODUCT_TITLE), QString(),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // it names a file the player chose
+    box.setText(text);
+    box.exec();
 }
 
 } // namespace

@@ -284,6 +284,7 @@ TEST_F(InfoDialogTest, CreateReportFailureShowsAnErrorAndSavesNothing)
     EXPECT_EQ(answers.Shown[0].Name, QStringLiteral("QMessageBox"));
     EXPECT_NE(shown.find("no-such-folder"), std::string::npos) << shown;
     EXPECT_EQ(answers.Shown[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.Shown[0].Format, Qt::PlainText);
     EXPECT_FALSE(fs::exists(temp / "no-such-folder"));
 }
 
