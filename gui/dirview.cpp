@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,9 +42,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int IMAGE_ROLE = Qt::UserRole + 1;
-// The item's file name as the folder spells it. The caption leaves the
-// extension out, and the extension's case is free, so the caption alone
-// cannot name the file.
+// The item's file name as the folder spells it, as bytes. The caption leaves
+// the extension out, the extension's case is free, and a name that is not
+// valid UTF-8 shows with replacement characters, so the caption alone cannot
+// name the file.
 constexpr int FILE_ROLE = Qt::UserRole + 2;
 constexpr int BUTTON_BAR_W = 170;
 // The thumbnail loader ticks every tenth of a second and works for at most
@@ -75,7 +77,7 @@ std::string Caption(const QListWidgetItem* item)
 
 std::string FileOf(const QListWidgetItem* item)
 {
-    return item ? item->data(FILE_ROLE).toString().toStdString() : std::string();
+    return item ? item->data(FILE_ROLE).toByteArray().toStdString() : std::string();
 }
 
 // Draws the list items from the thumbnail cache: the picture centred, the
@@ -403,7 +405,7 @@ void TDirView::Activate(int mode, const std::string& path)
     DirViewMode = mode == MODE_SAVE ? MODE_SAVE : MODE_OPEN;
     SelPath_ = path;
     CurDir = FolderOf(path);
-    E_FileName->setText(QString::fromStdString(FileNameOf(path)));
+    SetField(FileNameOf(path));
 
     Level->SelKind = SEL_NONE;
     drawingEnabled_ = false;
@@ -438,7 +440,7 @@ void TDirView::Activate(int mode, const std::string& path)
         setWindowTitle(QString::fromStdString(Text("Cap_Save")));
         FillLists();
         const std::string& named = g.Files.sSolve.empty() ? g.Files.sJig : g.Files.sSolve;
-        E_FileName->setText(QString::fromStdString(RemoveNameExt(FileNameOf(named))));
+        SetField(RemoveNameExt(FileNameOf(named)));
         Level->SetPieceSizeText(
             LangFormat(Text("L_PieceNum"), {std::to_string(g.CurJigP.TotalTileNum)}));
         const TMyBmp& icon = Level->SaveIcon();
@@ -476,7 +478,7 @@ void TDirView::FillLists()
         for (const std::string& n : *names) {
             auto* item = new QListWidgetItem(QString::fromStdString(RemoveNameExt(n)));
             item->setData(IMAGE_ROLE, 0);
-            item->setData(FILE_ROLE, QString::fromStdString(n));
+            item->setData(FILE_ROLE, QByteArray::fromStdString(n));
             list->addItem(item);
             if (!foundItem && SamePath(folder + n, SelPath_)) {
                 foundList = list;
@@ -505,7 +507,7 @@ void TDirView::FillLists()
             PC_Pages->setCurrentWidget(TS_Jigs);
             if (LV_Jigs->count() > 0) {
                 SelectItem(LV_Jigs, LV_Jigs->item(0));
-                E_FileName->setText(QString::fromStdString(FileOf(LV_Jigs->item(0))));
+                SetField(FileOf(LV_Jigs->item(0)));
             } else {
                 E_FileName->clear();
             }
@@ -515,9 +517,25 @@ void TDirView::FillLists()
     T_AddItem->start();
 }
 
+void TDirView::SetField(const std::string& name)
+{
+    // The field shows the name as text; a name that is not valid UTF-8 would
+    // not come back from it, so its bytes are kept beside it while the text
+    // stays as set.
+    FieldBytes_ = name;
+    FieldShown_ = QString::fromStdString(name);
+    E_FileName->setText(FieldShown_);
+}
+
+std::string TDirView::Field() const
+{
+    const QString text = E_FileName->text();
+    return text == FieldShown_ ? FieldBytes_ : text.toStdString();
+}
+
 TComposedPath TDirView::Composed() const
 {
-    return ComposePath(g.Files, DirViewMode, CurDir, E_FileName->text().toStdString());
+    return ComposePath(g.Files, DirViewMode, CurDir, Field());
 }
 
 void TDirView::PageChanged()
@@ -547,8 +565,8 @@ bool TDirView::ShowSelection(bool updateOk)
         UpdateOkCaption();
 
     const TComposedPath c = Composed();
-    if (E_FileName->text().toStdString() != c.Field)
-        E_FileName->setText(QString::fromStdString(c.Field));
+    if (Field() != c.Field)
+        SetField(c.Field);
     Level->SelKind = SEL_NONE;
     if (!IsFile(c.Path)) {
         Level->EnableLevelControls(false);
@@ -635,7 +653,7 @@ void TDirView::ListClicked(QListWidget* list)
     if (!item)
         return;
     const bool jigs = PC_Pages->currentWidget() == TS_Jigs;
-    E_FileName->setText(QString::fromStdString(FileOf(item)));
+    SetField(FileOf(item));
     (jigs ? LV_Games : LV_Jigs)->clearSelection();
     ShowSelection(true);
 }
@@ -748,7 +766,7 @@ void TDirView::ThumbChanged(const std::string& fileName)
 
 void TDirView::OkCommand()
 {
-    const std::string field = TrimText(E_FileName->text().toStdString());
+    const std::string field = TrimText(Field());
     if (field.empty())
         return;
     const bool open = DirViewMode == MODE_OPEN;
@@ -759,7 +777,7 @@ void TDirView::OkCommand()
     }
     if (!open) {
         const TComposedPath c = Composed();
-        E_FileName->setText(QString::fromStdString(c.Field));
+        SetField(c.Field);
         const TNameCheck check = CheckSaveName(c.Field);
         if (check != NAME_OK) {
             ShowMsg(g, Text(check == NAME_EMPTY ? "MS_EnterFileName" : "MS_InvalidFileName"),
@@ -831,7 +849,7 @@ void TDirView::SelectAfterDelete(QListWidget* list, int k)
     if (index >= 0) {
         SelectItem(list, list->item(index));
         list->scrollToItem(list->item(index));
-        E_FileName->setText(QString::fromStdString(FileOf(list->item(index))));
+        SetField(FileOf(list->item(index)));
     } else {
         E_FileName->clear();
     }
@@ -873,7 +891,7 @@ void TDirView::DeleteAllJigsawsCommand()
         SelectItem(LV_Jigs, item);
     }
     if (item)
-        E_FileName->setText(QString::fromStdString(FileOf(item)));
+        SetField(FileOf(item));
     else
         E_FileName->clear();
     ShowSelection(true);
@@ -933,7 +951,7 @@ void TDirView::ExtraClicked()
         if (SamePath(g.Files.sUserJigDir + FileOf(item), jig)) {
             SelectItem(LV_Jigs, item);
             LV_Jigs->scrollToItem(item);
-            E_FileName->setText(QString::fromStdString(FileOf(item)));
+            SetField(FileOf(item));
             ShowSelection(true);
             break;
         }

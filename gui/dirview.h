@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ class TDirView : public QDialog {
     void PageChanged();
     void UpdateOkCaption();
     TComposedPath Composed() const;
+    // The name field: set from a file name, read back as those very bytes
+    // while the player has not changed it.
+    void SetField(const std::string& name);
+    std::string Field() const;
     void ListClicked(QListWidget* list);
     void ShowPopup(QListWidget* list, const QPoint& pos);
     void AddItemTick();
@@ -115,6 +120,8 @@ class TDirView : public QDialog {
     int DirViewMode = MODE_OPEN;
     std::string SelPath_;
     std::string CurDir;
+    std::string FieldBytes_;
+    QString FieldShown_;
     int32_t LoadPos = -1;
     int32_t LoadPhase = 0;
     bool drawingEnabled_ = false;

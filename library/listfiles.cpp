@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "base/text.h"
 #include "platform/collate.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What may stand between the extensions of a filter (".vlr;.sv1").
+constexpr const char* kFilterSeparators = ";, \t";
+
+} // namespace
 
 std::string FileNameExt(const std::string& name)
 {
@@ -20,9 +28,27 @@ std::string FileNameExt(const std::string& name)
 bool ExtMatchesFilter(const std::string& name, const std::string& filter)
 {
     // The kind of a file is in its extension, whatever its case: "X.SV1" is
-    // a saved game as much as "x.sv1".
+    // a saved game as much as "x.sv1". Only a whole extension of the filter
+    // counts, so "x.sv" is not taken for a ".sv1" saved game.
     const std::string ext = LowerAscii(FileNameExt(name));
-    return !ext.empty() && LowerAscii(filter).find(ext) != std::string::npos;
+    if (ext.empty())
+        return false;
+    const std::string lower = LowerAscii(filter);
+    size_t pos = 0;
+    while (pos < lower.size()) {
+        const size_t end = lower.find_first_of(kFilterSeparators, pos);
+        std::string_view entry(lower.data() + pos,
+                               (end == std::string::npos ? lower.size() : end) - pos);
+        pos = end == std::string::npos ? lower.size() : end + 1;
+        // "*.vlr" and "vlr" name the same extension as ".vlr".
+        if (!entry.empty() && entry.front() == '*')
+            entry.remove_prefix(1);
+        if (!entry.empty() && entry.front() == '.')
+            entry.remove_prefix(1);
+        if (!entry.empty() && entry == std::string_view(ext).substr(1))
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::vector<std::string>> ListFilesByExt(const std::string& folder,

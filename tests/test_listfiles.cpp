@@ -49,15 +49,32 @@ TEST(ListFiles, FilterMatching)
         bool want;
     };
     const Row rows[] = {
-        {"x.vlr", ".vlr", true},      {"a.b.vlr", ".vlr", true}, // only the last extension counts
-        {"x.sv", ".sv1", true}, // a part of the filter text is enough
-        {"x.v", ".vlr", true},        {"x.sv1", ".sv1", true},
-        {"x.sv12", ".sv1", false},    {"x.VLR", ".vlr", true}, // the extension's case is free
-        {"x.vlr", ".VLR", true},      {"X.Sv", ".sv1", true},
-        {"noext", ".vlr", false}, // no extension never matches
-        {"x.", ".sv1", false},    // a bare dot is no extension
-        {".sv1", ".sv1", false},  // a hidden file's dot starts its name
-        {"x.sv1", ".vlr;.sv1", true}, {"x.vlr", "", false},
+        {"x.vlr", ".vlr", true},
+        {"a.b.vlr", ".vlr", true}, // only the last extension counts
+        {"x.VLR", ".vlr", true},   // the extension's case is free
+        {"UPPER.VLR", ".vlr", true},
+        {"x.vlr", ".VLR", true},
+        {"x.v", ".vlr", false}, // a part of an extension is another extension
+        {"x.vl", ".vlr", false},
+        {"x.lr", ".vlr", false},
+        {"x.vlrx", ".vlr", false},
+        {"x.sv1", ".sv1", true},
+        {"x.SV1", ".sv1", true},
+        {"X.Sv1", ".SV1", true},
+        {"x.sv", ".sv1", false},
+        {"x.s", ".sv1", false},
+        {"x.1", ".sv1", false},
+        {"x.sv12", ".sv1", false},
+        {"noext", ".vlr", false},     // no extension never matches
+        {"x.", ".sv1", false},        // a bare dot is no extension
+        {".sv1", ".sv1", false},      // a hidden file's dot starts its name
+        {"x.sv1", ".vlr;.sv1", true}, // a filter may list several
+        {"x.VLR", ".vlr;.sv1", true},
+        {"x.sv", ".vlr;.sv1", false},
+        {"x.sv1", "*.vlr, *.sv1", true},
+        {"x.sv1", "sv1", true},
+        {"x.vlr", "", false},
+        {"x.vlr", ";.", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(ExtMatchesFilter(r.name, r.filter), r.want) << r.name << " in " << r.filter;
@@ -109,7 +126,7 @@ TEST(ListFiles, ListsMatchingFilesSorted)
 
     auto games = ListFilesByExt(dir.str() + "/", ".sv1", true);
     ASSERT_TRUE(games.has_value());
-    EXPECT_EQ(*games, (Names{dir.str() + "/g.sv", dir.str() + "/g.sv1"}));
+    EXPECT_EQ(*games, (Names{dir.str() + "/g.sv1"}));
 
     auto withPath = ListFilesByExt(dir.str(), ".vlr", true);
     ASSERT_TRUE(withPath.has_value());
@@ -139,4 +156,23 @@ TEST(ListFiles, NothingRatherThanEmpty)
     EXPECT_FALSE(ListFilesByExt(dir.str(), ".vlr", false).has_value()); // no match
     EXPECT_FALSE(ListFilesByExt(dir.str() + "/no-such-folder", ".vlr", false).has_value());
     EXPECT_FALSE(ListFilesByExt(dir.str() + "/a.txt", ".txt", false).has_value()); // a file
+}
+
+TEST(ListFiles, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    // A folder may hold any bytes but '/' and NUL; the listing must name the
+    // very file, not a readable likeness of it.
+    TempFolder dir;
+    const Names files = {"bad\xff.vlr", "half\xc3.vlr", "ok\xc3\xa9.vlr", "bad\xfe.sv1"};
+    for (const std::string& n : files)
+        dir.Touch(n);
+    auto jigs = ListFilesByExt(dir.str(), ".vlr", false);
+    ASSERT_TRUE(jigs.has_value());
+    Names sorted = *jigs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (Names{"bad\xff.vlr", "half\xc3.vlr", "ok\xc3\xa9.vlr"}));
+    auto games = ListFilesByExt(dir.str(), ".sv1", true);
+    ASSERT_TRUE(games.has_value());
+    EXPECT_EQ(*games, (Names{dir.str() + "/bad\xfe.sv1"}));
+    EXPECT_TRUE(fs::exists(games->front()));
 }

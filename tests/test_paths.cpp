@@ -61,8 +61,8 @@ class PathsTest : public testing::Test {
     void TearDown() override { temp_.reset(); }
 
     // The installation: distributed jigsaws, the download list's jigsaws,
-    // sample games (".sv" is a part of ".sv1" and counts) and files that
-    // must stay behind.
+    // sample games and files that must stay behind (".sv" and ".sv12" are
+    // not saved games).
     void MakeInstall()
     {
         const fs::path jig = install_ / "jigsaws";
@@ -234,9 +234,7 @@ TEST_F(PathsTest, FirstStartFillsPathsAndCopies)
     EXPECT_EQ(Entries(f.sUserJigDir),
               (std::vector<std::string>{"Dist2.vlr", "dist1.vlr", "extra.vlr"}));
     EXPECT_EQ(ReadAll(f.sUserJigDir + "extra.vlr"), "ex");
-    EXPECT_EQ(Entries(f.sSolveDir),
-              (std::vector<std::string>{"autosaved.sv1", "sample.sv1", "short.sv"}));
-    EXPECT_EQ(ReadAll(f.sSolveDir + "short.sv"), "s0");
+    EXPECT_EQ(Entries(f.sSolveDir), (std::vector<std::string>{"autosaved.sv1", "sample.sv1"}));
     // Nothing reached outside the jigsaw folder, and the sources are intact.
     EXPECT_FALSE(fs::exists(user + "evil.vlr"));
     EXPECT_EQ(Entries(user), (std::vector<std::string>{"Jigsaws", "Saved Games"}));
@@ -267,7 +265,7 @@ TEST_F(PathsTest, SecondStartRestoresOnlyDistributedJigsaws)
     EXPECT_EQ(ReadAll(g.Files.sIniFile), "[mine]\n"); // never overwritten
     EXPECT_EQ(Entries(g.Files.sUserJigDir), (std::vector<std::string>{"Dist2.vlr", "dist1.vlr"}));
     EXPECT_EQ(ReadAll(g.Files.sUserJigDir + "Dist2.vlr"), "player's own");
-    EXPECT_EQ(Entries(g.Files.sSolveDir), (std::vector<std::string>{"short.sv"}));
+    EXPECT_TRUE(Entries(g.Files.sSolveDir).empty());
 }
 
 TEST_F(PathsTest, UserDirsFileAndMissingLists)

@@ -422,6 +422,55 @@ TEST_F(DirViewTest, SavedGamesDifferingInCaseAreSelectedAndDeletedApart)
     EXPECT_EQ(Captions(d.LV_Games), (std::vector<std::string>{"evening"}));
 }
 
+TEST_F(DirViewTest, NamesThatAreNotUtf8AreOpenedAndDeletedByTheirOwnBytes)
+{
+    // The captions show a replacement character; the files keep their bytes.
+    const std::string badJig = "bad\xff.vlr";
+    const std::string badGame = "bad\xfe.sv1";
+    const std::string shown = "bad\xef\xbf\xbd"; // U+FFFD
+    CopySample("garden", badJig);
+    CopySample("aqua");
+    JIG_P choices;
+    MakeSavedGame(badGame, choices);
+    MakeSavedGame("evening.sv1", choices);
+
+    TDirView& d = Show(TDirView::MODE_OPEN);
+    ASSERT_EQ(d.LV_Jigs->count(), 2);
+    ASSERT_EQ(d.LV_Games->count(), 2);
+    while (d.LoadNextThumb()) {
+    }
+    EXPECT_GE(d.Cache().Find(badJig), 0);
+    EXPECT_GE(d.Cache().Find(badGame), 0);
+
+    // A click examines that very jigsaw, and OK opens it.
+    Click(d.LV_Jigs, Item(d.LV_Jigs, shown));
+    EXPECT_EQ(d.SelKind(), SEL_JIGSAW);
+    EXPECT_TRUE(d.B_Ok->isEnabled());
+    d.OkCommand();
+    d.OkCommand();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.SelPath(), g.Files.sUserJigDir + badJig);
+    d.hide();
+
+    // Deleting removes exactly that file, from the folder and the list.
+    TDirView& again = Show(TDirView::MODE_OPEN);
+    Click(again.LV_Jigs, Item(again.LV_Jigs, shown));
+    fe.Answers = {ANSWER_OK};
+    again.DeleteJigsawCommand();
+    EXPECT_FALSE(fs::exists(g.Files.sUserJigDir + badJig));
+    EXPECT_TRUE(fs::exists(g.Files.sUserJigDir + "aqua.vlr"));
+    EXPECT_EQ(Captions(again.LV_Jigs), (std::vector<std::string>{"aqua"}));
+
+    again.PC_Pages->setCurrentWidget(again.TS_Games);
+    Click(again.LV_Games, Item(again.LV_Games, shown));
+    EXPECT_EQ(again.SelKind(), SEL_GAME);
+    fe.Answers = {ANSWER_OK};
+    again.DeleteGameCommand();
+    EXPECT_FALSE(fs::exists(g.Files.sSolveDir + badGame));
+    EXPECT_TRUE(fs::exists(g.Files.sSolveDir + "evening.sv1"));
+    EXPECT_EQ(Captions(again.LV_Games), (std::vector<std::string>{"evening"}));
+}
+
 TEST_F(DirViewTest, ThumbnailsLoadInTheBackgroundAndDrawSelected)
 {
     CopySample("aqua");
