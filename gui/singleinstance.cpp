@@ -1,6 +1,5 @@
 #include "gui/singleinstance.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -57,11 +56,13 @@ void TSingleInstance::Accept()
             const QByteArray data = socket->readAll();
             if (data.size() > MAX_MESSAGE)
                 return;
-            QDataStream in(data);
+            // Paths as UTF-8, each ended by a NUL, which no path holds: no
+            // length or count in the message to trust.
             QStringList files;
-            in >> files;
-            if (in.status() == QDataStream::Ok)
-                Q_EMIT FilesHandedOver(files);
+            for (const QByteArray& path : data.split('\0'))
+                if (!path.isEmpty())
+                    files << QString::fromUtf8(path);
+            Q_EMIT FilesHandedOver(files);
         });
         connect(socket, &QLocalSocket::readyRead, this, [socket] {
             if (socket->bytesAvailable() > MAX_MESSAGE)
@@ -73,12 +74,9 @@ void TSingleInstance::Accept()
 bool TSingleInstance::HandOver(const QStringList& files)
 {
     QByteArray data;
-    {
-        QDataStream out(&data, QIODevice::WriteOnly);
-        QStringList absolute;
-        for (const QString& f : files)
-            absolute << QDir::current().absoluteFilePath(f);
-        out << absolute;
+    for (const QString& f : files) {
+        data += QDir::current().absoluteFilePath(f).toUtf8();
+        data += '\0';
     }
     if (data.size() > MAX_MESSAGE)
         return false;
