@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -31,6 +30,7 @@
 #include "files/savegame.h"
 #include "files/settings.h"
 #include "gui/about.h"
+#include "gui/colorpicker.h"
 #include "gui/credits.h"
 #include "gui/dirview.h"
 #include "gui/fieldwidget.h"
@@ -38,6 +38,7 @@
 #include "gui/infodialog.h"
 #include "gui/quickhelp.h"
 #include "gui/toolbar.h"
+#include "play/background.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -65,16 +66,6 @@ double NowDays()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count() / 86400.0;
-}
-
-// Our colours are 0x00BBGGRR.
-QColor ToQColor(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-int FromQColor(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
 // The commands this version does not have yet stay out of the menu and the
@@ -215,6 +206,7 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
         g_.Menu.buttons[b].visible = false;
     WinInitAll(g_);
     UpdateRecentItems(g_);
+    LoadBkgButtons(g_);
 
     toolbar_ = new TToolbar(g_, this);
     toolbar_->LoadSkins(Q(g_.Files.sExeDir + "resources/"));
@@ -263,6 +255,7 @@ TMainWindow::~TMainWindow()
 {
     g_.bMainReady = false;
     g_.FrontEnd = nullptr;
+    FreeBkgButtons(g_);
     std::error_code ec;
     std::filesystem::remove(g_.Files.sTempBmp, ec);
 }
@@ -590,13 +583,23 @@ void TMainWindow::SetMainWindowSize(int width, int height)
     resize(width, height);
 }
 
-bool TMainWindow::PickBackground(const std::string& title, int& value, int)
+bool TMainWindow::PickBackground(const std::string& title, int& value, int window)
 {
-    const int start = value >= 10 && value <= 17 ? DEFAULT_BKG : value;
-    const QColor c = QColorDialog::getColor(ToQColor(start), this, Q(title));
-    if (!c.isValid())
+    TF_ColorPicker picker(this, g_.Lang, g_.Field.bkgButtons);
+    picker.setWindowTitle(Q(title));
+    TColorPickerState& s = picker.State();
+    s.PickerColor = value;
+    s.PickerTarget = window;
+    s.GammaShape = GAMMA_SQUARE;
+    s.ShowTextures = window == PICK_TARGET_ALL_WINS;
+    s.DefColors[0] = DEFAULT_BKG;
+    picker.Apply = [this, window](int32_t chosen) {
+        SetWindowBackground(g_, window, chosen);
+        Redraw(g_);
+    };
+    if (picker.exec() != QDialog::Accepted)
         return false;
-    value = FromQColor(c);
+    value = s.PickerColor;
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QToolTip>
 
 #include "app/game.h"
@@ -13,14 +12,6 @@ namespace {
 
 constexpr int BUTTON = 29;
 constexpr int SMALL_BUTTON = 25;
-
-QString StripAccelerator(const std::string& caption)
-{
-    QString s = QString::fromStdString(caption);
-    s.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    s.replace(QStringLiteral("..."), QString());
-    return s.trimmed();
-}
 
 } // namespace
 
@@ -93,7 +84,7 @@ QString TToolbar::Hint(int index) const
 {
     const TToolButton& b = g_.Menu.buttons[index];
     const TMenuItem& m = g_.Menu.items[b.menuItem];
-    QString hint = StripAccelerator(m.caption);
+    QString hint = QString::fromStdString(MenuTextPlain(m.caption));
     const std::string key = ShortcutText(m.shortcutKey, m.shortcutShift);
     if (!key.empty())
         hint += QStringLiteral(" (") + QString::fromStdString(key) + QStringLiteral(")");

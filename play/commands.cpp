@@ -10,6 +10,7 @@
 
 #include "base/busy.h"
 #include "platform/canvas.h"
+#include "play/background.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
@@ -31,16 +32,9 @@ bool IsPlayWin(int32_t ref)
     return ref >= MW_SIDE0 && ref <= MW_POCKET3;
 }
 
-bool IsTextureNo(int32_t value)
+bool TextureLoadable(TPlayGame& g, int32_t value)
 {
-    return value >= 10 && value <= 17;
-}
-
-// Only the texture the field holds can be shown; any other is as good as
-// missing until the texture loader brings it.
-bool TextureLoadable(const TPlayGame& g, int32_t value)
-{
-    return g.Field.textureNum == value && g.Field.texture.bits;
+    return LoadBkgTexture(g, value);
 }
 
 TILE_P& Piece(TPlayGame& g, int32_t i)
@@ -106,7 +100,7 @@ void PickBackground(TPlayGame& g, bool all)
     const int32_t window = all ? -1 : CurrentPlayWindow(g);
     int value = all ? g.lBkg : g.WinBkg[window];
     const std::string title =
-        StripEllipsis(g.Menu.items[all ? MI_GameBkgAll : MI_GameBkgCur].caption);
+        MenuTextPlain(g.Menu.items[all ? MI_GameBkgAll : MI_GameBkgCur].caption);
     const bool ok = g.FrontEnd && g.FrontEnd->PickBackground(title, value, window);
     if (ok) {
         SetWindowBackground(g, window, value);

@@ -14,6 +14,7 @@
 #endif
 
 #include "cutting/looks.h"
+#include "play/background.h"
 #include "play/commands.h"
 #include "play/field.h"
 #include "play/join.h"
@@ -40,11 +41,6 @@ bool IsUsable(const TMyBmp& b)
 bool IsColour(const TMyBmp& b)
 {
     return IsUsable(b) && (b.bytesPerPixel == 3 || b.bytesPerPixel == 4);
-}
-
-bool IsTexture(int32_t value)
-{
-    return value >= 10 && value <= 17;
 }
 
 void Blend(TMyBmp& target, const TMyRect& clip, int32_t dx, int32_t dy, int32_t w, int32_t h,
@@ -806,12 +802,12 @@ void DrawWindow(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin&
         TMyRect area;
         if (RectIntersect(w.client, clip, &area)) {
             const TMyBmp& tex = g.Field.texture;
-            if (IsTexture(w.background) && g.Field.textureNum == w.background && IsColour(tex))
+            if (IsTextureNo(w.background) && g.Field.textureNum == w.background && IsColour(tex))
                 DrawTexture(target, area, tex, w.scrollX + (area.Left - w.client.Left),
                             w.scrollY + (area.Top - w.client.Top));
             else
                 BmpFillRect(target, area.Left, area.Top, area.Width, area.Height,
-                            IsTexture(w.background) ? DEFAULT_BKG : w.background);
+                            IsTextureNo(w.background) ? DEFAULT_BKG : w.background);
         }
     }
 

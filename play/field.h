@@ -113,6 +113,7 @@ struct TField {
     TMyBmp windowSkin;
     TMyBmp texture;         // current background texture at the field size
     int32_t textureNum = 0; // its number 10..17, 0 none
+    TMyBmp bkgButtons[8];   // the colour picker's texture buttons, 24-bit
 
     TMyWin win[WIN_COUNT];
     int32_t stack[WIN_COUNT] = {0, 1, 2, 3, 4, 5, 6}; // last entry topmost

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/png.h"
+#include "play/background.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/playgame.h"
@@ -70,7 +71,7 @@ bool FieldSetup(TPlayGame& g, int32_t screenW, int32_t screenH, int32_t fieldW, 
     if (f.view.width != screenW || f.view.height != screenH) {
         // The still scene starts as the all-windows background, grey when
         // that background is a texture.
-        const int32_t bkg = g.lBkg >= 10 && g.lBkg <= 17 ? DEFAULT_BKG : g.lBkg;
+        const int32_t bkg = IsTextureNo(g.lBkg) ? DEFAULT_BKG : g.lBkg;
         if (!BmpCreate24(f.backBuffer, screenW, screenH) || !BmpCreate24(f.view, screenW, screenH))
             return false;
         BmpFillRect(f.backBuffer, 0, 0, screenW, screenH, bkg);

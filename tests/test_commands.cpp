@@ -19,6 +19,7 @@
 #include "play/mouse.h"
 #include "play/win.h"
 #include "tests/support/fieldgame.h"
+#include "tests/support/textures.h"
 
 namespace {
 
@@ -603,9 +604,9 @@ TEST_F(Commands, BackgroundsKeptOnOkRestoredOnCancel)
     EXPECT_EQ(g.WinBkg[MW_POCKET1], DEFAULT_BKG);
 
     // Cancel restores what was there, normalised: one texture at a time and
-    // only a loaded one.
-    ASSERT_TRUE(BmpCreate24(g.Field.texture, 16, 16));
-    g.Field.textureNum = 12;
+    // only one that loads. Texture 12 has its picture, 13 has none.
+    TTestTextures textures("commands", {12});
+    g.Files.sBkgDir = textures.Dir();
     g.WinBkg[MW_SIDE0] = 13;
     g.WinBkg[MW_SIDE1] = 12;
     g.WinBkg[MW_POCKET0] = 12;

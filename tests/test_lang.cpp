@@ -253,6 +253,20 @@ TEST(LangFile, StripEllipsisRemovesTheFirstOfEach)
         EXPECT_EQ(StripEllipsis(in), out) << in;
 }
 
+TEST(LangFile, MenuTextPlainDropsTheAcceleratorMarkAndEllipsis)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"&Bkg for All Wins...", "Bkg for All Wins"},
+        {"Bkg for &Cur Win…", "Bkg for Cur Win"},
+        {"Salt && &Pepper", "Salt & Pepper"},
+        {"  &Open  ", "Open"},
+        {"&", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(MenuTextPlain(in), out) << in;
+}
+
 TEST(LangFile, ReadLangInfoTakesTheInfoSectionOnly)
 {
     struct Case {

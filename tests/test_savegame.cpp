@@ -23,6 +23,7 @@
 #include "tests/support/fieldgame.h"
 #include "tests/support/messages.h"
 #include "tests/support/savefaults.h"
+#include "tests/support/textures.h"
 
 namespace fs = std::filesystem;
 
@@ -285,6 +286,53 @@ TEST_F(SaveGameTest, ARichGameComesBackAsItWas)
     EXPECT_TRUE(SameBitmap(g2.Field.view, g.Field.view));
     EXPECT_FALSE(g2.bModified);
     EXPECT_EQ(g2.LastFiles[0].sPath, path);
+}
+
+// Every texture comes back as the background it was, drawn again from its
+// picture; one whose picture has gone since turns grey.
+TEST_F(SaveGameTest, TextureBackgroundsComeBack)
+{
+    TTestTextures textures("savegame", {10, 11, 12, 13, 14, 15, 16, 17});
+    for (int32_t number = BKG_TEXTURE_FIRST; number < BKG_TEXTURE_FIRST + BKG_TEXTURE_COUNT;
+         ++number) {
+        TSaveFrontEnd fe, fe2;
+        TGame g, g2;
+        ASSERT_TRUE(MakeGame(g, fe, 70 + static_cast<uint32_t>(number), false));
+        g.Files.sBkgDir = textures.Dir();
+        SetWindowBackground(g, -1, number);
+        SetWindowBackground(g, MW_POCKET2, 0x00FF00);
+        ASSERT_EQ(g.Field.textureNum, number);
+        const std::string path = Path("texture.sv1");
+        ASSERT_TRUE(SaveGame(g, path, false));
+
+        ASSERT_TRUE(MakeGame(g2, fe2, 5, false));
+        g2.Files.sBkgDir = textures.Dir();
+        ASSERT_TRUE(StartGame(g2, path)) << number;
+        EXPECT_EQ(g2.lBkg, number);
+        for (int32_t w = 0; w < 6; ++w)
+            EXPECT_EQ(g2.WinBkg[w], w == MW_POCKET2 ? 0x00FF00 : number) << number << " " << w;
+        EXPECT_EQ(g2.Field.textureNum, number);
+        // The empty side looks the same, pixel for pixel.
+        EXPECT_TRUE(SameBitmap(g2.Field.texture, g.Field.texture)) << number;
+        for (TGame* game : {&g, &g2}) {
+            for (TILE_P& t : game->Pieces)
+                t.window = MW_SIDE1;
+            ShowSide(*game, MW_SIDE0);
+            RequestFullRedraw(*game);
+            Redraw(*game);
+        }
+        EXPECT_TRUE(SameBitmap(g2.Field.view, g.Field.view)) << number;
+
+        if (number == BKG_TEXTURE_FIRST + BKG_TEXTURE_COUNT - 1) {
+            TSaveFrontEnd fe3;
+            TGame g3;
+            ASSERT_TRUE(MakeGame(g3, fe3, 6, false));
+            g3.Files.sBkgDir = textures.Dir() + "gone/";
+            ASSERT_TRUE(StartGame(g3, path));
+            for (int32_t w = 0; w < 6; ++w)
+                EXPECT_EQ(g3.WinBkg[w], w == MW_POCKET2 ? 0x00FF00 : DEFAULT_BKG) << w;
+        }
+    }
 }
 
 TEST_F(SaveGameTest, LayoutKeysAndNames)

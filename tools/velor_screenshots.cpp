@@ -15,11 +15,13 @@
 #include "cutting/level.h"
 #include "files/jigfile.h"
 #include "gui/about.h"
+#include "gui/colorpicker.h"
 #include "gui/dirview.h"
 #include "gui/fieldwidget.h"
 #include "gui/infodialog.h"
 #include "gui/mainwindow.h"
 #include "gui/quickhelp.h"
+#include "play/background.h"
 #include "play/commands.h"
 #include "play/draw.h"
 #include "play/field.h"
@@ -117,6 +119,31 @@ int main(int argc, char** argv)
     if (!Open(g, "garden.vlr", 7, true, 1000, 700))
         return 1;
     Shot(w, out + "/fresh-game.png");
+
+    // The same game on every texture, cut to a corner of the field, and the
+    // picker that offers them.
+    for (int n = BKG_TEXTURE_FIRST; n < BKG_TEXTURE_FIRST + BKG_TEXTURE_COUNT; ++n) {
+        SetWindowBackground(g, -1, n);
+        RequestFullRedraw(g);
+        Redraw(g);
+        QApplication::processEvents();
+        const std::string path = out + "/bkg-" + BkgTextureNames[n - BKG_TEXTURE_FIRST] + ".png";
+        const bool ok = w.Field()->grab(QRect(0, 0, 480, 300)).save(QString::fromStdString(path));
+        std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
+    }
+    {
+        TF_ColorPicker picker(&w, g.Lang, g.Field.bkgButtons);
+        picker.setWindowTitle(
+            QString::fromStdString(MenuTextPlain(g.Menu.items[MI_GameBkgAll].caption)));
+        TColorPickerState& s = picker.State();
+        s.PickerColor = BKG_TEXTURE_FIRST + 3;
+        s.ShowTextures = true;
+        s.DefColors[0] = DEFAULT_BKG;
+        picker.show();
+        Shot(picker, out + "/color-picker.png");
+        picker.hide();
+    }
+    SetWindowBackground(g, -1, DEFAULT_BKG);
 
     // In progress: a few joins, a pocket with a piece, the glass.
     if (!Open(g, "colorful-cups.vlr", 8, false, 900, 600))

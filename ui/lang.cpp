@@ -222,6 +222,25 @@ std::string StripEllipsis(const std::string& text)
     return s;
 }
 
+std::string MenuTextPlain(const std::string& caption)
+{
+    std::string s;
+    s.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&')
+                s += caption[++i];
+            continue;
+        }
+        s += caption[i];
+    }
+    s = StripEllipsis(s);
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
 bool ReadLangInfoMemory(std::string_view data, LANG_INFO& info)
 {
     info.EngName.clear();

@@ -105,6 +105,9 @@ std::string LangFormat(const std::string& fmt, const std::vector<std::string>& a
 
 // Removes the first "..." and then the first "…".
 std::string StripEllipsis(const std::string& text);
+// A menu caption as plain text, for a title or a hint: without its
+// accelerator mark ("&&" stays one "&") and its ellipsis, trimmed.
+std::string MenuTextPlain(const std::string& caption);
 
 // Fills lang.LangList with the languages of the folder langDir that carry a
 // "Language Info" section, sorted by EngName (ASCII case-insensitive).

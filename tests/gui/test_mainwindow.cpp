@@ -32,6 +32,7 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "tests/gui/fakeplayer.h"
+#include "tests/gui/samplegame.h"
 #include "tests/support/fieldgame.h"
 #include "tests/support/temphome.h"
 
@@ -54,30 +55,6 @@ std::string DataDir()
 {
     // The build mirrors the installation data beside the programs.
     return ExecutableDataDir();
-}
-
-// Opens a sample jigsaw at a level, as the open dialog would leave it.
-bool OpenSample(TMainWindow& w, TGame& g, const std::string& name, int level, bool rotate,
-                int fitW = 0, int fitH = 0)
-{
-    const std::string path = g.Files.sUserJigDir + name;
-    if (fitW > 0) {
-        g.FitAreaW = fitW;
-        g.FitAreaH = fitH;
-    }
-    TJigRead read;
-    if (!ReadJigsaw(g, path, JIG_EXAMINE, read))
-        return false;
-    g.DlgJigP.Level = level;
-    g.DlgJigP.Rotate = rotate ? 1 : 0;
-    g.DlgJigP.FitToScreen = 1;
-    LEVEL_P table[LEVEL_COUNT];
-    if (!ApplyLevel(g.DlgJigP, table))
-        return false;
-    const bool ok = StartGame(g, path, "4711");
-    w.Run(-1); // nothing: only lets the window settle
-    QApplication::processEvents();
-    return ok;
 }
 
 // Drags piece k with the mouse so that its top-left lands at content (x, y)
