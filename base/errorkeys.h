@@ -161,7 +161,22 @@ template <std::size_t N> struct TErrorKey {
     X(NoReportName, 0)                                                                             \
     X(CantWriteReport, 2)                                                                          \
     X(CantOpenReport, 1)                                                                           \
-    X(SolvedImageNoMemory, 0)
+    X(SolvedImageNoMemory, 0)                                                                      \
+    X(DnHttpStatus, 2)                                                                             \
+    X(DnBadAddress, 1)                                                                             \
+    X(DnNoConnection, 2)                                                                           \
+    X(DnConnectTimeout, 1)                                                                         \
+    X(DnStalled, 1)                                                                                \
+    X(DnCutShort, 1)                                                                               \
+    X(DnCertificate, 2)                                                                            \
+    X(DnCertificateHost, 1)                                                                        \
+    X(DnSecureFailed, 2)                                                                           \
+    X(DnTooLarge, 2)                                                                               \
+    X(DnFailed, 2)                                                                                 \
+    X(DnErrorPage, 1)                                                                              \
+    X(DnBadHost, 1)                                                                                \
+    X(DnBadSiteDir, 1)                                                                             \
+    X(DnBadFileName, 1)
 
 #define VELOR_ERROR_CONSTANT(name, n) inline constexpr TErrorKey<n> MS_##name{"MS_" #name};
 VELOR_ERROR_KEYS(VELOR_ERROR_CONSTANT)
