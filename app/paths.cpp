@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/game.h"
+#include "library/dninstall.h"
 #include "library/listfiles.h"
 #include "platform/collate.h"
 #include "platform/savefile.h"
@@ -226,5 +227,8 @@ int CleanScratchFiles(const FILE_NAMES& f)
     for (const std::string& old : {f.sAppDataDir + "~vjtemp.bmp", f.sAppDataDir + "~temp.emf"})
         if (!f.sAppDataDir.empty() && fs::remove(old, ec))
             ++removed;
+    // Unpack folders of a download that was killed half way.
+    if (!f.sUserJigDir.empty())
+        removed += RemoveStaleUnpackFolders(f.sUserJigDir);
     return removed;
 }

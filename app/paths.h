@@ -28,8 +28,8 @@ bool CopyIfMissing(const std::string& src, const std::string& dst, ISaveFaults* 
 
 // Removes the scratch files a game that no longer runs left in the
 // player's folders (a kill in the middle of a save or a jigsaw open): the
-// save-file's temporaries and the per-process scratch copies. Run at start,
-// before the first save. Returns how many were removed.
+// save-file's temporaries, the per-process scratch copies and the unpack
+// folders of downloads. Run at start, before the first save. Returns how many were removed.
 int CleanScratchFiles(const FILE_NAMES& f);
 
 // The usable lines of a name list file: trimmed, empty lines skipped, and

@@ -176,7 +176,19 @@ template <std::size_t N> struct TErrorKey {
     X(DnErrorPage, 1)                                                                              \
     X(DnBadHost, 1)                                                                                \
     X(DnBadSiteDir, 1)                                                                             \
-    X(DnBadFileName, 1)
+    X(DnBadFileName, 1)                                                                            \
+    X(ArchiveNotArchive, 0)                                                                        \
+    X(ArchiveDamaged, 1)                                                                           \
+    X(ArchiveEntryDamaged, 2)                                                                      \
+    X(ArchiveEntrySizeWrong, 1)                                                                    \
+    X(ArchiveEncrypted, 1)                                                                         \
+    X(ArchiveUnsafeName, 1)                                                                        \
+    X(ArchiveSpecialEntry, 1)                                                                      \
+    X(ArchiveEntryTooLarge, 2)                                                                     \
+    X(ArchiveTooLarge, 1)                                                                          \
+    X(ArchiveTooManyEntries, 1)                                                                    \
+    X(ArchiveNoMemory, 0)                                                                          \
+    X(ArchiveNoJigsaw, 0)
 
 #define VELOR_ERROR_CONSTANT(name, n) inline constexpr TErrorKey<n> MS_##name{"MS_" #name};
 VELOR_ERROR_KEYS(VELOR_ERROR_CONSTANT)

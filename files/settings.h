@@ -8,13 +8,14 @@
 #include "files/gamerecord.h"
 #include "platform/ini.h"
 
-// The two hosts of the maker's download site are build settings; index 1 is
-// the default download source.
+// The two hosts of the maker's download site are build settings
+// (VELOR_DOWNLOAD_HOST_PRIMARY and _SECONDARY); index 1 is the default
+// download source.
 #ifndef VELOR_DN_HOST0
-#define VELOR_DN_HOST0 "download.velorjigsaw.org"
+#define VELOR_DN_HOST0 "jigsaws.orbane-games.example"
 #endif
 #ifndef VELOR_DN_HOST1
-#define VELOR_DN_HOST1 "mirror.velorjigsaw.org"
+#define VELOR_DN_HOST1 "mirror.orbane-games.example"
 #endif
 inline constexpr const char* DN_SOURCES[2] = {VELOR_DN_HOST0, VELOR_DN_HOST1};
 inline constexpr int DN_SOURCE_DEFAULT = 1;

@@ -23,6 +23,7 @@
 
 #include "base/encoding.h"
 #include "base/errorkeys.h"
+#include "files/settings.h"
 #include "library/download.h"
 #include "platform/http.h"
 #include "support/messages.h"
@@ -124,8 +125,8 @@ TEST(DnHost, OnlyNamesAndAddressLiteralsWithAPortPass)
         "[::1]:443",
         "[2001:db8::7]",
         "[::ffff:192.0.2.1]:80",
-        VELOR_DOWNLOAD_HOST_PRIMARY,
-        VELOR_DOWNLOAD_HOST_SECONDARY, // the build's own
+        DN_SOURCES[0],
+        DN_SOURCES[1], // the build's own
     };
     for (const char* h : good)
         EXPECT_TRUE(IsValidDnHost(h)) << h;

@@ -107,8 +107,10 @@ TEST(Scratch, AStartRemovesWhatKilledGamesLeftAndNothingElse)
     FILE_NAMES f;
     f.sSolveDir = (home.Root() / "saved").string() + "/";
     f.sAppDataDir = (home.Root() / "data").string() + "/";
+    f.sUserJigDir = (home.Root() / "jigsaws").string() + "/";
     fs::create_directories(f.sSolveDir);
     fs::create_directories(f.sAppDataDir);
+    fs::create_directories(f.sUserJigDir);
     const std::string autosave = f.sSolveDir + "autosaved.sv1";
     const std::string mine = f.sSolveDir + "Evening.sv1";
 
@@ -124,8 +126,14 @@ TEST(Scratch, AStartRemovesWhatKilledGamesLeftAndNothingElse)
           f.sAppDataDir + "~vjtemp.bmp"})
         std::ofstream(name) << "x";
     ASSERT_EQ(Names(f.sSolveDir).size(), 4u);
+    // A download the killed game was unpacking, and one of a running game.
+    const std::string unpacking = ".velor-unpack." + std::to_string(running.pid) + ".b2c3d4";
+    fs::create_directories(f.sUserJigDir + ".velor-unpack." + std::to_string(killed.pid) +
+                           ".a1b2c3/half");
+    fs::create_directories(f.sUserJigDir + unpacking);
 
-    EXPECT_EQ(CleanScratchFiles(f), 3);
+    EXPECT_EQ(CleanScratchFiles(f), 4);
+    EXPECT_EQ(Names(f.sUserJigDir), std::vector<std::string>{unpacking});
     const std::vector<std::string> left = Names(f.sSolveDir);
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[0], "Evening.sv1.part");
@@ -136,8 +144,9 @@ TEST(Scratch, AStartRemovesWhatKilledGamesLeftAndNothingElse)
     ::close(running.release);
     int status = 0;
     ::waitpid(running.pid, &status, 0);
-    // Gone now, so the next start takes its file as well.
-    EXPECT_EQ(CleanScratchFiles(f), 1);
+    // Gone now, so the next start takes its file and folder as well.
+    EXPECT_EQ(CleanScratchFiles(f), 2);
+    EXPECT_TRUE(Names(f.sUserJigDir).empty());
 }
 
 } // namespace

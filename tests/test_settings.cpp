@@ -108,7 +108,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndTheEnglishTexts)
     EXPECT_EQ(g.Opt.WoodStyle, 2);
     EXPECT_EQ(g.Opt.WoodLen, 5);
     EXPECT_EQ(g.Opt.WoodColor, 0x49687A);
-    EXPECT_EQ(g.Opt.sDnSrc, "mirror.velorjigsaw.org");
+    EXPECT_EQ(g.Opt.sDnSrc, DN_SOURCES[DN_SOURCE_DEFAULT]);
     EXPECT_EQ(g.Opt.ThumbPath, g.Files.sThumbDir);
     EXPECT_EQ(g.Opt.SiteJigsawsDir, "velor/jigsaws_holvane/");
     EXPECT_EQ(g.Opt.iSecureMethodInd, 5);
@@ -194,7 +194,7 @@ TEST_F(SettingsTest, FileWrittenFromScratchHasTheDocumentedOrder)
         "[Download]",
         "   <SecureMethodInd> 5",
         "   <UseSecure> 0",
-        "   <DnSrc> mirror.velorjigsaw.org",
+        std::string("   <DnSrc> ") + DN_SOURCES[DN_SOURCE_DEFAULT],
     };
     EXPECT_EQ(ReadFile(g.Files.sIniFile), CrLf(expected));
 }
@@ -317,7 +317,7 @@ TEST_F(SettingsTest, NonDefaultSettingsSurviveSaveAndLoad)
     g.LastFiles[3] = {g.Files.sSolveDir + "autosaved.sv1", "autosaved.sv1"};
     g.Lang.sCurLang = "klingon";
     g.bQuickHelp = false;
-    g.Opt.sDnSrc = "download.velorjigsaw.org";
+    g.Opt.sDnSrc = DN_SOURCES[0];
     g.Opt.bUseSecure = 1;
     g.Opt.iSecureMethodInd = 0;
     ASSERT_TRUE(SaveSettings(g));
