@@ -919,7 +919,8 @@ TEST_F(JigFiles, ShippedJigsaws)
         EXPECT_EQ(g.LoadBmp.height, p.ImageH);
     }
 
-    // The download list: every name has a thumbnail and a jigsaw to copy.
+    // The download list: every name has a thumbnail, and a jigsaw to copy
+    // or a photo the download site's jigsaw is made from (tools/make-site.sh).
     const std::vector<std::string> list = ReadNameList((data / "thumb" / "jiglist.txt").string());
     ASSERT_FALSE(list.empty());
     for (const std::string& name : list) {
@@ -930,7 +931,9 @@ TEST_F(JigFiles, ShippedJigsaws)
                 ch = char(std::tolower(static_cast<unsigned char>(ch)));
             return lower;
         }());
-        EXPECT_TRUE(files.count(name + ".vlr"));
+        EXPECT_TRUE(
+            files.count(name + ".vlr") ||
+            fs::is_regular_file(fs::path(VELOR_SOURCE_DIR) / "site" / "photos" / (name + ".jpg")));
         TMyBmp thumb;
         TMessage error;
         ASSERT_TRUE(ImageLoadJpeg(thumb, (data / "thumb" / (name + ".jpg")).string(), &error))

@@ -10,7 +10,9 @@
 #   data/thumb/jiglist.txt          the download list
 # <name> is the photo's title in lower case with hyphens. The maker comes from
 # the build folder $VELOR_BUILD_DIR (default: build/), built when needed.
-# The output is the same on every run for the same photos.
+# The output is the same on every run for the same photos. The download
+# list also offers the jigsaws of the download site: run tools/make-site.sh
+# afterwards, which adds them back to data/thumb/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 photos=${1:-$root/../shared/photos}
