@@ -121,6 +121,22 @@ bool OpenCommand(TGame& g, const std::string& path, bool direct)
     return StartGame(g, chosen, g.FrontEnd->OpenDialogSeedText());
 }
 
+bool AfterDownload(TGame& g)
+{
+    const std::string& first = g.Files.sFirstDnJig;
+    if (first.empty())
+        return false;
+    const std::string path = ChangeExtension(first, g.Files.sJigExt);
+    if (!FileExists(path))
+        return false;
+    const TMessage ask =
+        TMessage::Keyed("Download", "Q_OpenFirstJigsaw", {}, MSG_YESNO | MSG_ICONQUESTION);
+    if (ShowMessage(g, ask) != ANSWER_YES)
+        return false;
+    DropSelection(g);
+    return OpenCommand(g, path, false);
+}
+
 bool SaveAsCommand(TGame& g)
 {
     TBusyGuard busy(g.bBusy);
@@ -240,6 +256,14 @@ bool RunFileCommand(TGame& g, int32_t item)
     case MI_FileOpen:
         OpenCommand(g, {}, false);
         return true;
+    case MI_FileDownload: {
+        TBusyGuard busy(g.bBusy);
+        DropSelection(g);
+        g.Files.sFirstDnJig.clear();
+        if (g.FrontEnd && g.FrontEnd->ShowDownloadDialog())
+            AfterDownload(g);
+        return true;
+    }
     case MI_FileSave:
         SaveCommand(g);
         return true;

@@ -21,6 +21,10 @@ bool ConfirmSaveChanges(TGame& g);
 // the current game's file) preselected. True when a game was started.
 bool OpenCommand(TGame& g, const std::string& path, bool direct);
 
+// After the download dialog: offers to open the first jigsaw it installed
+// (sFirstDnJig), at the open dialog's level page. True when a game started.
+bool AfterDownload(TGame& g);
+
 // Save: into sSolve unless that is the autosave file or empty, when the
 // player is asked for a name; the file then tops the recent files.
 bool SaveCommand(TGame& g);
@@ -37,6 +41,6 @@ bool SaveSolvedImage(TGame& g);
 // Today's date in the user's short form.
 std::string ShortDateToday();
 
-// Runs MI_FileOpen, MI_FileSave, MI_FileSaveAs, MI_FileSaveImage and
+// Runs MI_FileOpen, MI_FileDownload, MI_FileSave, MI_FileSaveAs, MI_FileSaveImage and
 // MI_FileLast0..3; false for any other item.
 bool RunFileCommand(TGame& g, int32_t item);

@@ -85,6 +85,9 @@ class IFrontEnd {
     // The save dialog of the solved image, starting with path; on OK returns
     // true with the chosen file in path.
     virtual bool AskSaveImagePath(std::string& /*path*/) { return false; }
+    // The download dialog, shown modally; g.Files.sFirstDnJig then names
+    // the first jigsaw it installed. False when there is none to show.
+    virtual bool ShowDownloadDialog() { return false; }
 };
 
 // A front end that shows nothing and answers every question with its default:

@@ -14,9 +14,8 @@ IFrontEnd& FrontEndOf(TShellState& s)
 
 } // namespace
 
-int ShowMsg(TShellState& s, const std::string& text, int flags)
+std::string BreakLines(const std::string& text)
 {
-    // Texts mark line breaks with "$D"; the front end takes "\n".
     std::string shown;
     shown.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -27,7 +26,12 @@ int ShowMsg(TShellState& s, const std::string& text, int flags)
             shown += text[i];
         }
     }
-    return FrontEndOf(s).ShowMsg(shown, flags);
+    return shown;
+}
+
+int ShowMsg(TShellState& s, const std::string& text, int flags)
+{
+    return FrontEndOf(s).ShowMsg(BreakLines(text), flags);
 }
 
 void ProgressStart(TShellState& s, const std::string& caption, int32_t steps)

@@ -18,6 +18,8 @@ struct TShellState {
 // Shows a message with "$D" turned into line breaks; returns the answer.
 // Asking is for questions and confirmations; failures travel as TMessage
 // values to the command layer, which shows them.
+// Texts mark line breaks with "$D"; windows take "\n".
+std::string BreakLines(const std::string& text);
 int ShowMsg(TShellState& s, const std::string& text, int flags);
 
 void ProgressStart(TShellState& s, const std::string& caption, int32_t steps);

@@ -56,6 +56,12 @@ std::string ExtensionOf(const std::string& path)
     return LowerAscii(name.substr(dot));
 }
 
+std::string ChangeExtension(const std::string& path, std::string_view ext)
+{
+    const size_t cut = path.size() - ExtensionOf(path).size();
+    return path.substr(0, cut) + std::string(ext);
+}
+
 bool HasExtension(const std::string& path, std::string_view ext)
 {
     const std::string own = ExtensionOf(path);

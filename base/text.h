@@ -36,3 +36,7 @@ std::string ExtensionOf(const std::string& path);
 
 // ext with its dot (".sv1"), compared without case.
 bool HasExtension(const std::string& path, std::string_view ext);
+
+// path with its file name's extension (as ExtensionOf finds it) replaced by
+// ext, or ext appended when it has none.
+std::string ChangeExtension(const std::string& path, std::string_view ext);

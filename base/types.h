@@ -145,6 +145,9 @@ struct FILE_NAMES {
     std::string sHeaderTxt;
     std::string sDnUrl;
     std::string sDnFile;
+    // The first jigsaw the last visit of the download dialog installed
+    // (folder + name), empty when none.
+    std::string sFirstDnJig;
     std::string sThumbDir;
     std::vector<std::string> DistJigList;
     int32_t DistJigNum = 0;

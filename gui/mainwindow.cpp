@@ -33,9 +33,11 @@
 #include "gui/colorpicker.h"
 #include "gui/credits.h"
 #include "gui/dirview.h"
+#include "gui/download.h"
 #include "gui/fieldwidget.h"
 #include "gui/helpviewer.h"
 #include "gui/infodialog.h"
+#include "gui/msgbox.h"
 #include "gui/quickhelp.h"
 #include "gui/toolbar.h"
 #include "play/background.h"
@@ -73,7 +75,6 @@ double NowDays()
 bool Unavailable(int item)
 {
     switch (item) {
-    case MI_FileDownload:
     case MI_Options:
         return true;
     default:
@@ -202,8 +203,7 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     for (int item = 0; item < MI_COUNT; ++item)
         if (Unavailable(item))
             g_.Menu.items[item].visible = false;
-    for (int b : {BI_Download, BI_Options})
-        g_.Menu.buttons[b].visible = false;
+    g_.Menu.buttons[BI_Options].visible = false;
     WinInitAll(g_);
     UpdateRecentItems(g_);
     LoadBkgButtons(g_);
@@ -241,6 +241,15 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     quickHelp_ = new TQuickHelp(g_, this, this);
     info_ = new TInfoDialog(g_, this);
     dirView_->OnHelp = [this](const std::string& page) { ShowHelpTopic(help_, g_, page, this); };
+    download_ = new TF_Download(g_, THttpClient::Create(), this);
+    download_->OnHelp = [this](const std::string& page) {
+        ShowHelpTopic(help_, g_, page, download_);
+    };
+    dirView_->OnExtraJigsaws = [this] {
+        g_.Files.sFirstDnJig.clear();
+        download_->exec();
+        dirView_->FirstDnJig = g_.Files.sFirstDnJig;
+    };
 
     EnableGameCommands(g_, false);
     MenuSetEnabled(g_, MI_FileSaveImage, false);
@@ -398,6 +407,7 @@ void TMainWindow::MenuCommand(int item)
         ShowMenu();
         break;
     case MI_FileOpen:
+    case MI_FileDownload:
     case MI_FileSave:
     case MI_FileSaveAs:
     case MI_FileSaveImage:
@@ -450,51 +460,7 @@ void TMainWindow::MenuCommand(int item)
 
 int TMainWindow::ShowMsg(const std::string& text, int flags)
 {
-    QMessageBox box(this);
-    box.setWindowTitle(QString::fromUtf8(PRODUCT_TITLE));
-    // Messages carry file names and texts from files: never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(Q(text));
-    switch (flags & 0xF0) {
-    case MSG_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MSG_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MSG_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MSG_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
-    }
-    switch (flags & 0xF) {
-    case MSG_OKCANCEL:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case MSG_YESNOCANCEL:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    case MSG_YESNO:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return ANSWER_YES;
-    case QMessageBox::No:
-        return ANSWER_NO;
-    case QMessageBox::Ok:
-        return ANSWER_OK;
-    default:
-        return ANSWER_CANCEL;
-    }
+    return ShowMessageBox(this, text, flags);
 }
 
 void TMainWindow::ProgressShow(const std::string& caption)
@@ -600,6 +566,12 @@ bool TMainWindow::PickBackground(const std::string& title, int& value, int windo
     if (picker.exec() != QDialog::Accepted)
         return false;
     value = s.PickerColor;
+    return true;
+}
+
+bool TMainWindow::ShowDownloadDialog()
+{
+    download_->exec();
     return true;
 }
 

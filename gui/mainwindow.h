@@ -22,6 +22,7 @@ class TFieldWidget;
 class TToolbar;
 class TQuickHelp;
 class TInfoDialog;
+class TF_Download;
 
 // The progress panel, painted from the window skin.
 class TProgressPanel : public QWidget {
@@ -67,6 +68,7 @@ class TMainWindow : public QWidget, public IFrontEnd {
     TDirView* DirView() const { return dirView_; }
     TQuickHelp* QuickHelp() const { return quickHelp_; }
     TInfoDialog* InfoDialog() const { return info_; }
+    TF_Download* DownloadDialog() const { return download_; }
     // The web addresses the two home-page commands open.
     static QString HomePageUrl();
     static QString ProductPageUrl();
@@ -99,6 +101,7 @@ class TMainWindow : public QWidget, public IFrontEnd {
     std::string OpenDialogSeedText() override;
     void ThumbChanged(const std::string& fileName) override;
     bool AskSaveImagePath(std::string& path) override;
+    bool ShowDownloadDialog() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +123,7 @@ class TMainWindow : public QWidget, public IFrontEnd {
     TDirView* dirView_ = nullptr;
     TQuickHelp* quickHelp_ = nullptr;
     TInfoDialog* info_ = nullptr;
+    TF_Download* download_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer autoSave_;
     bool uiSyncPending_ = false;

@@ -65,6 +65,8 @@ class TDnSession {
     void SetProgress(THttpProgress progress);
     // Ends the running transfer at once and every request until BeginVisit.
     void Stop() { stop_ = true; }
+    // A new run in the same visit: the description stays loaded.
+    void ClearStop() { stop_ = false; }
     bool Stopping() const { return stop_; }
 
     // DN_INFO_OK when the description is there (read now or earlier in

@@ -213,20 +213,22 @@ TEST(Text, FileNamesAndExtensions)
         std::string path;
         std::string name;
         std::string ext;
+        std::string asVlr; // ChangeExtension(path, ".vlr")
     };
     const TCase cases[] = {
-        {"/home/p/a.B.JPG", "a.B.JPG", ".jpg"},
-        {"pics/.hidden", ".hidden", ""},
-        {"pics/.hidden.Vlr", ".hidden.Vlr", ".vlr"},
-        {"my.pics/readme", "readme", ""},
-        {"pics/", "", ""},
-        {"name.", "name.", ""},
-        {"\xC3\x84pfel.SV1", "\xC3\x84pfel.SV1", ".sv1"},
+        {"/home/p/a.B.JPG", "a.B.JPG", ".jpg", "/home/p/a.B.vlr"},
+        {"pics/.hidden", ".hidden", "", "pics/.hidden.vlr"},
+        {"pics/.hidden.Vlr", ".hidden.Vlr", ".vlr", "pics/.hidden.vlr"},
+        {"my.pics/readme", "readme", "", "my.pics/readme.vlr"},
+        {"pics/", "", "", "pics/.vlr"},
+        {"name.", "name.", "", "name..vlr"},
+        {"\xC3\x84pfel.SV1", "\xC3\x84pfel.SV1", ".sv1", "\xC3\x84pfel.vlr"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
         EXPECT_EQ(ExtensionOf(c.path), c.ext) << c.path;
         EXPECT_EQ(HasExtension(c.path, ".JPG"), c.ext == ".jpg") << c.path;
+        EXPECT_EQ(ChangeExtension(c.path, ".vlr"), c.asVlr) << c.path;
     }
 }
 
