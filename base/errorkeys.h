@@ -188,7 +188,10 @@ template <std::size_t N> struct TErrorKey {
     X(ArchiveTooLarge, 1)                                                                          \
     X(ArchiveTooManyEntries, 1)                                                                    \
     X(ArchiveNoMemory, 0)                                                                          \
-    X(ArchiveNoJigsaw, 0)
+    X(ArchiveNoJigsaw, 0)                                                                          \
+    X(DnNoDescription, 1)                                                                          \
+    X(DnTryOtherSource, 2)                                                                         \
+    X(DnNotInstalled, 1)
 
 #define VELOR_ERROR_CONSTANT(name, n) inline constexpr TErrorKey<n> MS_##name{"MS_" #name};
 VELOR_ERROR_KEYS(VELOR_ERROR_CONSTANT)

@@ -1,12 +1,17 @@
 // Program entry: the splash, the main window, the settings, and the open
-// dialog at every start.
+// dialog at every start; or, with a download option, the download command
+// without a window.
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/dncli.h"
 #include "app/game.h"
 #include "base/types.h"
 #include "gui/about.h"
@@ -22,15 +27,41 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(
-                "Usage: velor-jigsaw [--help] [--version] [FILE]\n\n%s, a jigsaw-puzzle game.\n"
-                "FILE is a jigsaw to open or a saved game to go on with; when the\n"
-                "game is running already, it opens FILE there.\n"
-                "Drag pieces with the left button; turn them with Ctrl and a click\n"
-                "or the wheel; press M for the menu.\n",
-                PRODUCT_TITLE);
+            std::printf("Usage: velor-jigsaw [--help] [--version] [FILE]\n"
+                        "       velor-jigsaw --download NAME... | --download-all\n"
+                        "                    [--source HOST] [--secure | --plain]\n\n"
+                        "%s, a jigsaw-puzzle game.\n"
+                        "FILE is a jigsaw to open or a saved game to go on with; when the\n"
+                        "game is running already, it opens FILE there.\n"
+                        "Drag pieces with the left button; turn them with Ctrl and a click\n"
+                        "or the wheel; press M for the menu.\n\n"
+                        "Downloading without a window:\n"
+                        "  --download NAME...  download and install these jigsaws from the\n"
+                        "                      download site into your jigsaw library\n"
+                        "  --download-all      every jigsaw of the installed download list\n"
+                        "  --source HOST       the site's host (and :port) for this run\n"
+                        "  --secure, --plain   HTTPS or HTTP for this run\n"
+                        "Without them the download settings of the game apply; the command\n"
+                        "line never changes them. One line per jigsaw: \"NAME: installed\" or\n"
+                        "\"NAME: failed: REASON\". Exit status 0 when every jigsaw was\n"
+                        "installed, 1 when any failed, 2 for a bad option, name or host.\n",
+                        PRODUCT_TITLE);
             return 0;
         }
+    }
+    // Downloads from the command line run without a window, and without
+    // any Qt application: the client and the unpacker need neither.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsDnCliCommand(args)) {
+        TDnCliArgs download;
+        std::string why;
+        if (!ParseDnCliArgs(args, download, why)) {
+            std::fprintf(stderr, "velor-jigsaw: %s\nTry 'velor-jigsaw --help'.\n", why.c_str());
+            return DN_CLI_BAD_ARGS;
+        }
+        TGame g;
+        LoadGameForCommand(g, std::cerr);
+        return RunDownloadCommand(g, download, std::cout, std::cerr);
     }
     // The game outlives the application, which tells the player through it
     // when an action runs out of memory.
