@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "base/shell.h"
 #include "base/text.h"
 #include "files/settings.h"
+#include "gui/icons.h"
 #include "gui/msgbox.h"
 #include "platform/canvas.h"
 #include "platform/jpeg.h"
@@ -109,7 +111,8 @@ template <class F> auto TF_Download::OffThread(F work) -> decltype(work())
 }
 
 TF_Download::TF_Download(TGame& g, std::unique_ptr<THttpClient> client, QWidget* parent)
-    : QDialog(parent), g_(g), session_(std::move(client)), mark_(MakeMark())
+    : QDialog(parent), DefaultSources{DN_SOURCES[0], DN_SOURCES[1]}, g_(g),
+      session_(std::move(client)), mark_(MakeMark())
 {
     setObjectName(QStringLiteral("TF_Download"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -169,10 +172,11 @@ TF_Download::TF_Download(TGame& g, std::unique_ptr<THttpClient> client, QWidget*
     B_Stop->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
     B_Ok = new QPushButton(P_ControlBar);
     B_Ok->setObjectName(QStringLiteral("B_Ok"));
-    B_Help = new QPushButton(P_ControlBar);
+    B_Help = new QToolButton(P_ControlBar);
     B_Help->setObjectName(QStringLiteral("B_Help"));
-    B_Help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    B_Help->setFlat(true);
+    B_Help->setIcon(HelpIcon());
+    B_Help->setIconSize(QSize(28, 28));
+    B_Help->setAutoRaise(true);
     B_Help->setFocusPolicy(Qt::NoFocus);
 
     auto* panel = new QVBoxLayout(P_ControlBar);
@@ -203,7 +207,7 @@ TF_Download::TF_Download(TGame& g, std::unique_ptr<THttpClient> client, QWidget*
             session_.Stop();
     });
     connect(B_Ok, &QPushButton::clicked, this, [this] { RequestClose(QDialog::Accepted); });
-    connect(B_Help, &QPushButton::clicked, this, [this] {
+    connect(B_Help, &QToolButton::clicked, this, [this] {
         if (OnHelp)
             OnHelp("download.htm");
     });
@@ -449,7 +453,6 @@ bool TF_Download::CheckDownMode()
 
 bool TF_Download::LoadDnInfoRetry()
 {
-    const std::vector<std::string> defaults = {DN_SOURCES[0], DN_SOURCES[1]};
     for (;;) {
         session_.SetSite(SiteFromSettings());
         Status("ProcConnect");
@@ -462,7 +465,7 @@ bool TF_Download::LoadDnInfoRetry()
             Warn(warning);
         if (closing_ || session_.Stopping())
             return false;
-        const std::string other = OtherDnSource(g_.Opt.sDnSrc, defaults);
+        const std::string other = OtherDnSource(g_.Opt.sDnSrc, DefaultSources);
         const TMessage ask = TMessage::Keyed("Download", "Q_TryAnotherDnSrc",
                                              {g_.Opt.sDnSrc, other}, MSG_YESNO | MSG_ICONQUESTION);
         if (Warn(ask) != ANSWER_YES)

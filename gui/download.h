@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 class TF_Download : public QDialog {
@@ -37,6 +38,8 @@ class TF_Download : public QDialog {
     bool ClientReady() const { return session_.Ready(); }
     // The transfer's site as the settings give it, with the test-only CA.
     std::string TestCaFile;
+    // The two default sources offered when one fails (the build's hosts).
+    std::vector<std::string> DefaultSources;
     // Opens a help page.
     std::function<void(const std::string&)> OnHelp;
 
@@ -59,7 +62,7 @@ class TF_Download : public QDialog {
     QPushButton* B_Download = nullptr;
     QPushButton* B_Stop = nullptr;
     QPushButton* B_Ok = nullptr;
-    QPushButton* B_Help = nullptr;
+    QToolButton* B_Help = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -165,7 +165,8 @@ TDnJigResult TDnSession::DownloadJigsaw(const std::string& name, const TDnFolder
     }
 
     TInstallResult installed;
-    const int32_t code = ExtractRar(local, folders.userJigDir, folders.jigExt, installed);
+    const int32_t code =
+        ExtractRar(local, folders.userJigDir, folders.jigExt, installed, {}, faults_);
     out.code = code;
     if (code != 0) {
         TMessage historical = HistoricalUnpackMessage(installed, showUnpackErrors);

@@ -16,6 +16,8 @@
 #include "library/download.h"
 #include "platform/http.h"
 
+class ISaveFaults;
+
 // Where the jigsaws come from and how.
 struct TDnSite {
     std::string host;    // sDnSrc: a name or address, with an optional port
@@ -67,6 +69,8 @@ class TDnSession {
     void Stop() { stop_ = true; }
     // A new run in the same visit: the description stays loaded.
     void ClearStop() { stop_ = false; }
+    // Tests only: the installer's writes fail as this says (a full disk).
+    void SetFaults(ISaveFaults* faults) { faults_ = faults; }
     bool Stopping() const { return stop_; }
 
     // DN_INFO_OK when the description is there (read now or earlier in
@@ -91,6 +95,7 @@ class TDnSession {
     TDnInfo info_;
     std::string address_;
     std::atomic<bool> stop_{false};
+    ISaveFaults* faults_ = nullptr;
 };
 
 // The default source to offer when host fails: the primary one when host is

@@ -2,11 +2,13 @@
 // server: the site's description read (or why not), and jigsaws downloaded,
 // unpacked and installed, or refused with the player's folder as it was and
 // nothing left in the temporary folder.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "platform/jpeg.h"
 #include "tests/support/archives.h"
 #include "tests/support/messages.h"
+#include "tests/support/savefaults.h"
 #include "tests/support/webserver.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +259,77 @@ TEST_F(DnSession, NothingIsTriedBeforeTheDescriptionOrAfterStop)
     s.BeginVisit();
     ASSERT_EQ(s.LoadDnInfo(warning), DN_INFO_OK);
     EXPECT_TRUE(s.DownloadJigsaw("lake", folders_, true).installed);
+}
+
+// Stop from another thread ends a transfer at once: nothing is installed,
+// the player's folder keeps what it had and the partial archive is gone.
+TEST_F(DnSession, StopEndsARunningTransferAtOnce)
+{
+    TDnSession s(THttpClient::Create());
+    s.BeginVisit();
+    s.SetSite(Site("good"));
+    TMessage warning;
+    ASSERT_EQ(s.LoadDnInfo(warning), DN_INFO_OK);
+    // The same site, served 16 bytes every 50 ms: minutes for the archive.
+    TDnSite slow = Site("good");
+    slow.siteDir = "slow/50/good/";
+    s.SetSite(slow);
+    std::atomic<int> calls{0};
+    std::thread stopper;
+    s.SetProgress([&](int64_t, int64_t received) {
+        if (received > 0 && calls++ == 0)
+            stopper = std::thread([&s] { s.Stop(); });
+    });
+    const auto before = Listing(home_ / "Jigsaws");
+    const TDnJigResult got = s.DownloadJigsaw("lake", folders_, true);
+    if (stopper.joinable())
+        stopper.join();
+    EXPECT_TRUE(got.stopped);
+    EXPECT_FALSE(got.installed);
+    EXPECT_EQ(got.code, 0);
+    EXPECT_TRUE(got.warning.Empty()) << got.warning;
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_EQ(Listing(home_ / "Jigsaws"), before);
+    EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
+}
+
+// A disk that fills up at any step of the install: the jigsaw is either
+// installed whole or not at all, the player's folder keeps what it had, and
+// nothing is left in the temporary folder.
+TEST_F(DnSession, AFullDiskAtAnyStepLeavesTheFolderAsItWas)
+{
+    Write(home_ / "Jigsaws" / "lake.vlr", std::string("the player's own lake"));
+    const auto before = Listing(home_ / "Jigsaws");
+    int failures = 0;
+    for (int32_t allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        TFailAfterSteps faults(allowed);
+        TDnSession s(THttpClient::Create());
+        s.BeginVisit();
+        s.SetSite(Site("good"));
+        s.SetFaults(&faults);
+        TMessage warning;
+        ASSERT_EQ(s.LoadDnInfo(warning), DN_INFO_OK);
+        const TDnJigResult got = s.DownloadJigsaw("lake", folders_, true);
+        EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
+        if (got.installed) {
+            // Only a failed sync of the folder after the rename can come
+            // after the jigsaw is in place; it stays installed then.
+            TSaveStep step{};
+            EXPECT_TRUE(!faults.FailedStep(step) || step == TSaveStep::SyncFolder);
+            Write(home_ / "Jigsaws" / "lake.vlr", std::string("the player's own lake"));
+            if (faults.FailedAt < 0)
+                break;
+            continue;
+        }
+        ++failures;
+        EXPECT_FALSE(got.installed);
+        EXPECT_NE(got.code, 0);
+        EXPECT_FALSE(got.warning.Empty());
+        EXPECT_EQ(Listing(home_ / "Jigsaws"), before);
+        ASSERT_LT(allowed, 50);
+    }
+    EXPECT_GE(failures, 3);
 }
 
 TEST(DnSources, TheOtherSourceIsTheSecondaryUnlessThatFailed)

@@ -3,6 +3,7 @@
 // picture. Run it on a display (tools/screenshots.sh uses Xvfb) with HOME
 // pointing at a scratch folder.
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "gui/about.h"
 #include "gui/colorpicker.h"
 #include "gui/dirview.h"
+#include "gui/download.h"
 #include "gui/fieldwidget.h"
 #include "gui/infodialog.h"
 #include "gui/mainwindow.h"
@@ -197,6 +199,19 @@ int main(int argc, char** argv)
     }
     Shot(w, out + "/finished.png");
     std::printf("solved: %s\n", g.bSolved ? "yes" : "no");
+
+    // The download dialog over the installed list.
+    {
+        TF_Download* download = w.DownloadDialog();
+        download->show();
+        download->resize(960, 620);
+        // Where the installed samples (ticked) meet the jigsaws to fetch.
+        download->LV_Downs->setCurrentRow(16);
+        download->LV_Downs->scrollToItem(download->LV_Downs->item(13),
+                                         QAbstractItemView::PositionAtTop);
+        Shot(*download, out + "/download.png");
+        download->hide();
+    }
 
     // The small windows: the info dialog as the Info command fills it, the
     // quick help and the about box.

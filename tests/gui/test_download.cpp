@@ -278,4 +278,22 @@ TEST_F(DownloadDialogTest, ASiteThatFailsOffersTheOtherSource)
     EXPECT_EQ(g_.Opt.sDnSrc, host);
     EXPECT_FALSE(Installed("lake"));
     d.B_Ok->click();
+
+    // Accepted: the other source serves, and stays the player's choice.
+    g_.Opt.SiteJigsawsDir = "files/site/";
+    g_.Opt.sDnSrc = "127.0.0.1:1"; // nobody listens there
+    d.DefaultSources = {"127.0.0.1:1", host};
+    player.Answer = QMessageBox::Yes;
+    player.Boxes.clear();
+    d.show();
+    QApplication::processEvents();
+    d.CB_DownMode->setCurrentIndex(TF_Download::MODE_SELECTED);
+    d.LV_Downs->setCurrentRow(0);
+    d.RunDownload();
+    ASSERT_EQ(player.Boxes.size(), 2u);
+    EXPECT_TRUE(player.Boxes[0].contains("127.0.0.1:1")) << player.Boxes[0].toStdString();
+    EXPECT_TRUE(player.Boxes[1].contains(QString::fromStdString(host)));
+    EXPECT_EQ(g_.Opt.sDnSrc, host);
+    EXPECT_TRUE(Installed("lake"));
+    d.B_Ok->click();
 }

@@ -20,6 +20,7 @@ real site can show:
   /stall/nothing           silence from the start, not even headers
   /cut                     announces 100000 bytes, sends 1000 and closes
   /trickle/<bytes>/<ms>    <bytes> bytes, one chunk of 16 every <ms> ms
+  /slow/<ms>/<path>        the file <path> of FOLDER, one chunk of 16 every <ms> ms
   /nolength/<name>         a file of FOLDER without Content-Length
   /redirect/<n>/<name>     n redirects in a row, then /files/<name>
   /redirect-http/<name>    (HTTPS) a redirect to the same file over HTTP
@@ -105,6 +106,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.flush()
         elif head == "trickle" and len(rest) == 2:
             self.trickle(int(rest[0]), int(rest[1]) / 1000.0)
+        elif head == "slow" and len(rest) >= 2 and ".." not in rest:
+            with open(os.path.join(self.folder, *rest[1:]), "rb") as f:
+                body = f.read()
+            self.trickle(len(body), int(rest[0]) / 1000.0, body)
         elif head == "nolength" and len(rest) == 1:
             with open(os.path.join(self.folder, rest[0]), "rb") as f:
                 body = f.read()
@@ -126,7 +131,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
-    def trickle(self, total, pause):
+    def trickle(self, total, pause, body=None):
         self.send_response(200)
         self.send_header("Content-Length", str(total))
         self.end_headers()
@@ -134,7 +139,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         while sent < total and not self.stop.is_set():
             n = min(CHUNK, total - sent)
             try:
-                self.wfile.write(b"t" * n)
+                self.wfile.write(body[sent:sent + n] if body else b"t" * n)
                 self.wfile.flush()
             except OSError:
                 return  # the client went
