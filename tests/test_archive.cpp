@@ -22,6 +22,7 @@
 #include "platform/archive.h"
 #include "platform/jpeg.h"
 #include "tests/support/archives.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
 #include "tests/support/savefaults.h"
 
@@ -30,23 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes Text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
 
 Bytes RarFile(const std::string& name)
 {
@@ -68,7 +52,7 @@ Bytes Jigsaw(uint8_t shade)
     c.Height = 80;
     c.Code = "dn";
     EXPECT_TRUE(JpegEncodeMemory(thumb, 90, c.Thumb, nullptr));
-    c.Info = Text("Downloaded");
+    c.Info = BytesOf("Downloaded");
     c.Picture = c.Thumb; // examining never reads the picture
     Bytes out;
     EXPECT_TRUE(BuildJigsaw(c, out, nullptr));
@@ -138,7 +122,7 @@ class ArchiveInstall : public testing::Test {
         fs::create_directories(JigDir);
         // What the player had before: a jigsaw and a stray file.
         WriteBytes(JigDir / "garden.vlr", JigA());
-        WriteBytes(JigDir / "notes.txt", Text("mine"));
+        WriteBytes(JigDir / "notes.txt", BytesOf("mine"));
     }
     void TearDown() override
     {
@@ -242,7 +226,7 @@ TEST(ArchiveUnpack, RealRarArchivesOfBothVersions)
         for (size_t i = 0; i < c.names.size(); ++i) {
             const TArchiveFile& f = sink.Files[i];
             if (f.Name == "test.txt") {
-                EXPECT_EQ(f.Bytes, Text(text));
+                EXPECT_EQ(f.Bytes, BytesOf(text));
             }
             if (f.Name == "test.bin") {
                 EXPECT_EQ(f.Bytes, Rar5TestData(1200));
@@ -382,11 +366,11 @@ TEST(ArchiveUnpack, CapsCountTheBytesProduced)
 TEST_F(ArchiveInstall, ValidJigsawsOfEveryFormatAreInstalledAndNothingElse)
 {
     const std::vector<TTestEntry> entries = {
-        {"readme.txt", Text("not a jigsaw")},
+        {"readme.txt", BytesOf("not a jigsaw")},
         {"set/", {}, AE_IFDIR},
         {"set/Lake.VLR", JigA()}, // from a folder: installed under its own name
         {"meadow.vlr", JigB()},
-        {"broken.vlr", Text("VELOR1.0 but nothing more")},
+        {"broken.vlr", BytesOf("VELOR1.0 but nothing more")},
         {"empty.vlr", {}},
     };
     for (TTestArchive kind : {TTestArchive::Zip, TTestArchive::ZipStored, TTestArchive::SevenZip}) {
@@ -409,7 +393,7 @@ TEST_F(ArchiveInstall, ValidJigsawsOfEveryFormatAreInstalledAndNothingElse)
 
 TEST_F(ArchiveInstall, AnExistingJigsawIsReplacedOnlyByAValidOne)
 {
-    const Bytes invalid = Text("VELOR1.0");
+    const Bytes invalid = BytesOf("VELOR1.0");
     const auto before = Snapshot(Root);
     TInstallResult r = Install(MakeArchive(TTestArchive::Zip, {{"garden.vlr", invalid}}));
     EXPECT_EQ(r.Code, UNPACK_UNKNOWN);
@@ -436,7 +420,7 @@ TEST_F(ArchiveInstall, HostileOrDamagedArchivesLeaveTheFolderAsItWas)
     const Bytes jig = JigB();
     auto zip = [](std::vector<TTestEntry> e) { return MakeArchive(TTestArchive::Zip, e); };
     auto withMode = [&](uint32_t mode) {
-        Bytes z = zip({{"ok.vlr", JigB()}, {"dev.vlr", Text("x")}});
+        Bytes z = zip({{"ok.vlr", JigB()}, {"dev.vlr", BytesOf("x")}});
         EXPECT_TRUE(SetZipUnixMode(z, 1, mode));
         return z;
     };
@@ -448,7 +432,7 @@ TEST_F(ArchiveInstall, HostileOrDamagedArchivesLeaveTheFolderAsItWas)
     const Bytes whole = zip({{"ok.vlr", jig}, {"more.vlr", JigA()}});
     std::vector<TTestEntry> many;
     for (int i = 0; i <= 256; ++i)
-        many.push_back({"f" + std::to_string(i) + ".txt", Text("x")});
+        many.push_back({"f" + std::to_string(i) + ".txt", BytesOf("x")});
     TArchiveLimits smallTotal;
     smallTotal.MaxTotalBytes = jig.size() + 10;
 

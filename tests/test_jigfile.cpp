@@ -23,6 +23,7 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/picture.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
 #include "tests/support/temphome.h"
 
@@ -31,23 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes Text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
 
 // The scrambling written out byte by byte, independent of the code under test.
 Bytes Scrambled(Bytes data, uint8_t key, bool rotate)
@@ -139,7 +123,7 @@ TJigContent SmallContent()
     c.Height = 80;
     c.Code = "ab";
     c.Thumb = Jpeg(Pattern(16, 12));
-    c.Info = Text("\xEF\xBB\xBFInfo text");
+    c.Info = BytesOf("\xEF\xBB\xBFInfo text");
     c.Picture = Jpeg(Pattern(100, 80));
     return c;
 }
@@ -261,13 +245,13 @@ TEST_F(JigFiles, BlocksOfEveryLengthRoundTrip)
             TMessage error;
             EXPECT_TRUE(WriteBlock(f, key, rotate, src.string(), &error)) << error;
             std::fclose(f);
-            EXPECT_EQ(ReadBytes(blockFile), Concat({Text("xyz"), expected}));
-            Bytes appended = Text("xyz");
+            EXPECT_EQ(ReadBytes(blockFile), Concat({BytesOf("xyz"), expected}));
+            Bytes appended = BytesOf("xyz");
             EXPECT_TRUE(AppendBlock(appended, key, rotate, data.data(), data.size()));
-            EXPECT_EQ(appended, Concat({Text("xyz"), expected}));
+            EXPECT_EQ(appended, Concat({BytesOf("xyz"), expected}));
 
             // Readers, with more data after the block.
-            WriteBytes(blockFile, Concat({Text("xyz"), expected, Text("tail")}));
+            WriteBytes(blockFile, Concat({BytesOf("xyz"), expected, BytesOf("tail")}));
             const int64_t size = int64_t(expected.size()) + 7;
             for (int target = 0; target < 3; target++) {
                 f = std::fopen(blockFile.c_str(), "rb");
@@ -408,7 +392,7 @@ TEST_F(JigFiles, HeaderAndThumbnailCases)
     };
     Bytes brokenJpeg = Jpeg(Pattern(16, 12));
     std::fill(brokenJpeg.begin() + 30, brokenJpeg.end(), uint8_t{0x00});
-    Bytes gif = Text("GIF89a");
+    Bytes gif = BytesOf("GIF89a");
     gif.resize(64, 0);
 
     struct Case {
@@ -438,8 +422,8 @@ TEST_F(JigFiles, HeaderAndThumbnailCases)
         {"largest side", withSize(JIG_MAX_SIDE, 80), "", 'b', false},
         {"too many pixels", withSize(20000, 20000), "MS_JigSizeInvalid", 0, false},
         {"GIF thumbnail", withThumb(gif), "MS_ThumbNotPicture", 0, false},
-        {"PNG thumbnail", withThumb(Text("\x89PNG\r\n\x1A\n0000000000")), "MS_ThumbNotPicture", 0,
-         false},
+        {"PNG thumbnail", withThumb(BytesOf("\x89PNG\r\n\x1A\n0000000000")), "MS_ThumbNotPicture",
+         0, false},
         {"empty thumbnail", withThumb({}), "MS_ThumbNotPicture", 0, false},
         {"JPEG thumbnail that does not decode", withThumb(brokenJpeg), "MS_JpegCutShort", 0, true},
         {"BMP thumbnail", withThumb(Bmp(Pattern(20, 10))), "", 'b', false},
@@ -522,15 +506,16 @@ TEST_F(JigFiles, OpenReadsInfoAndPicture)
         int32_t w, h;
     };
     const Case cases[] = {
-        {"UTF-8 with mark", Text("\xEF\xBB\xBFK\xC3\xA4se\r\nzwei"), "K\xC3\xA4se\r\nzwei",
+        {"UTF-8 with mark", BytesOf("\xEF\xBB\xBFK\xC3\xA4se\r\nzwei"), "K\xC3\xA4se\r\nzwei",
          Jpeg(Pattern(100, 80)), 100, 80},
-        {"UTF-8 without mark", Text("Caf\xC3\xA9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100, 80},
-        {"8-bit text", Text("Caf\xE9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100, 80},
+        {"UTF-8 without mark", BytesOf("Caf\xC3\xA9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100,
+         80},
+        {"8-bit text", BytesOf("Caf\xE9"), "Caf\xC3\xA9", Jpeg(Pattern(100, 80)), 100, 80},
         {"UTF-16 LE", Bytes{0xFF, 0xFE, 'H', 0, 'i', 0, 0xAC, 0x20}, "Hi\xE2\x82\xAC",
          Jpeg(Pattern(100, 80)), 100, 80},
         {"UTF-16 BE", Bytes{0xFE, 0xFF, 0, 'H', 0, 'i'}, "Hi", Jpeg(Pattern(100, 80)), 100, 80},
         {"empty info", {}, "", Jpeg(Pattern(100, 80)), 100, 80},
-        {"BMP picture", Text("x"), "x", Bmp(bmpPicture), 250, 81},
+        {"BMP picture", BytesOf("x"), "x", Bmp(bmpPicture), 250, 81},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,7 +544,7 @@ TEST_F(JigFiles, OpenRefusesPicturesTheGameCannotCut)
 {
     Bytes exif = Jpeg(Pattern(100, 80));
     exif[3] = 0xE1; // APP1 where the JFIF segment belongs
-    Bytes gif = Text("GIF89a");
+    Bytes gif = BytesOf("GIF89a");
     gif.resize(500, 0);
     Bytes bmpBadHeader = Bmp(Pattern(100, 80));
     bmpBadHeader[14] = 0xFF;
@@ -811,7 +796,7 @@ TEST_F(JigFiles, MakerRefusesWhatTheGameCannotPlay)
     const TMyBmp picture = Pattern(90, 70);
     const std::string jpg = Write("photo one.jpg", Jpeg(picture));
     const std::string bmp = Write("two.bmp", Bmp(picture));
-    const std::string junk = Write("three.png", Text("not a picture at all"));
+    const std::string junk = Write("three.png", BytesOf("not a picture at all"));
     for (const std::string& path : {jpg, bmp}) {
         ASSERT_TRUE(MakeJigsawFromFile(path, {}, made, &error)) << error;
         const std::string out = Write("from.vlr", made.File);

@@ -10,6 +10,7 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/picture.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
 
 namespace {
@@ -35,12 +36,6 @@ class PictureFiles : public ::testing::Test {
 
     std::filesystem::path Dir;
 };
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> v)
 {

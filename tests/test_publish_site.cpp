@@ -22,6 +22,7 @@
 #include "platform/archive.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
 
 extern char** environ;
@@ -32,22 +33,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
 std::string ReadText(const fs::path& path)
 {
     const Bytes b = ReadBytes(path);
     return std::string(b.begin(), b.end());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 TMyBmp Pattern(int32_t w, int32_t h, int shade)

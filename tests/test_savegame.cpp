@@ -21,6 +21,7 @@
 #include "play/commands.h"
 #include "play/mouse.h"
 #include "tests/support/fieldgame.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
 #include "tests/support/savefaults.h"
 #include "tests/support/textures.h"
@@ -37,21 +38,11 @@ class TSaveFrontEnd : public TFakeFrontEnd {
     std::vector<std::string> captions;
 };
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, size_t count)
+// The first count bytes only, as a write cut short leaves a file.
+void WriteFirstBytes(const std::string& path, const std::vector<uint8_t>& bytes, size_t count)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    WriteBytes(path, bytes, bytes.size());
 }
 
 int32_t I32At(const std::vector<uint8_t>& b, size_t at)
@@ -417,7 +408,7 @@ TEST_F(SaveGameTest, SavingAgainRewritesOnlyTheStateInPlace)
     EXPECT_TRUE(fe.thumbs.empty());
 
     // A file of one slot (as an older writer left it) gets its second one.
-    WriteBytes(path, first, static_cast<size_t>(ofs1 + s));
+    WriteFirstBytes(path, first, static_cast<size_t>(ofs1 + s));
     g.Pieces[3].x = 55;
     ASSERT_TRUE(SaveGame(g, path, false));
     const std::vector<uint8_t> grown = ReadBytes(path);
@@ -1033,7 +1024,7 @@ class DamagedSaveTest : public SaveGameTest {
     ::testing::AssertionResult Refused(const std::vector<uint8_t>& bytes, size_t count,
                                        const char* key = nullptr, const char* openKey = nullptr)
     {
-        WriteBytes(bad_, bytes, count);
+        WriteFirstBytes(bad_, bytes, count);
         const TSnapshot before(g_);
         const JIG_P dlg = g_.DlgJigP;
         TSaveRead thumb;
@@ -1180,10 +1171,10 @@ TEST_F(DamagedSaveTest, EveryShortenedFileIsRefused)
         EXPECT_TRUE(Refused(bytes_, len)) << "length " << len;
 
     TSaveRead r;
-    WriteBytes(bad_, bytes_, noTrailer);
+    WriteFirstBytes(bad_, bytes_, noTrailer);
     ASSERT_TRUE(ReadSavedGame(g_, bad_, SAVE_OPEN, r)) << r.Error;
     EXPECT_EQ(g_.Field.weight.weighted, -1);
-    WriteBytes(bad_, bytes_, whole);
+    WriteFirstBytes(bad_, bytes_, whole);
     ASSERT_TRUE(ReadSavedGame(g_, bad_, SAVE_OPEN, r)) << r.Error;
     EXPECT_EQ(g_.Field.weight.weighted, 13);
 }
