@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the download site and the download list the game installs:
-#   tools/make-site.sh [OUTDIR]
+#   tools/make-site.sh [--site-only] [OUTDIR]
 # Jigsaws are made from the photos in site/photos/ (credits and info texts
 # from the table in site/photos/CREDITS), the way tools/make-samples.sh makes
 # the installed samples, and published together with the samples
@@ -12,10 +12,16 @@
 # offers every jigsaw of the site: commit data/thumb/ afterwards. The list
 # holds the samples in the order of data/jigsaws/distjiglist.txt, then the
 # site's own jigsaws by name. <name> is the photo's file name without .jpg.
+# --site-only leaves data/thumb/ alone (the build makes the site this way).
 # The tools come from the build folder $VELOR_BUILD_DIR (default: build/),
 # built when needed. The output is the same on every run for the same photos.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+site_only=
+if [ "${1:-}" = --site-only ]; then
+  site_only=1
+  shift
+fi
 out=${1:-$root/build/site}
 build=${VELOR_BUILD_DIR:-$root/build}
 photos=$root/site/photos
@@ -82,6 +88,10 @@ for photo in "${files[@]}"; do
 done
 
 "$publisher" "${installed[@]}" "${made[@]}" --out "$out"
+if [ -n "$site_only" ]; then
+  echo "${#installed[@]} installed and ${#made[@]} site jigsaws published into $out"
+  exit 0
+fi
 
 # The list and thumbnails the game installs; a thumbnail whose jigsaw the
 # list no longer offers goes.
