@@ -216,7 +216,10 @@ def main():
         print(name, server.server_address[1])
     print("ready", flush=True)
 
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    # SIGTERM ends the process at once. Setting the event from the handler
+    # could deadlock: the handler runs in the main thread, which may hold the
+    # event's lock right then, woken by the stdin thread's set().
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     # stdin closing means the test is gone.
     threading.Thread(target=lambda: (sys.stdin.buffer.read(), stop.set()), daemon=True).start()
     stop.wait()
