@@ -24,9 +24,8 @@ constexpr int BATCH = 24;
 
 void BM_DownloadBatch24(benchmark::State& state)
 {
-    const fs::path root =
-        fs::temp_directory_path() / ("velor-bench-download-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    TServedFolder served("bench-download");
+    const fs::path root = served.Folder();
     fs::create_directories(root / "site");
     fs::create_directories(root / "tmp");
     fs::create_directories(root / "Jigsaws");
@@ -53,16 +52,12 @@ void BM_DownloadBatch24(benchmark::State& state)
         bytes += static_cast<int64_t>(zip.size());
         names.push_back(name);
     }
-    TWebServer server;
-    std::string why;
-    if (!server.Start(std::string(VELOR_SOURCE_DIR) + "/tests/support/testserver.py", root.string(),
-                      std::string(VELOR_SOURCE_DIR) + "/tests/data/tls", why)) {
-        state.SkipWithError(why.c_str());
+    if (!served.Start()) {
+        state.SkipWithError(served.Why().c_str());
         return;
     }
-    ::setenv("no_proxy", "*", 1);
     TDnSite site;
-    site.host = "127.0.0.1:" + std::to_string(server.Port("http"));
+    site.host = "127.0.0.1:" + std::to_string(served.Server().Port("http"));
     site.siteDir = "files/site/";
     TDnFolders folders;
     folders.tempDir = (root / "tmp").string() + "/";
@@ -87,7 +82,6 @@ void BM_DownloadBatch24(benchmark::State& state)
     }
     state.counters["installed"] = installed;
     state.counters["archiveMB"] = static_cast<double>(bytes) / (1 << 20);
-    fs::remove_all(root);
 }
 BENCHMARK(BM_DownloadBatch24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

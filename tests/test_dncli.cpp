@@ -127,15 +127,13 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
     return s;
 }
 
-const std::string TLS_DIR = std::string(VELOR_SOURCE_DIR) + "/tests/data/tls";
+const std::string TLS_DIR = TServedFolder::TlsFolder();
 
 class DnCli : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        site_ = new fs::path(fs::temp_directory_path() /
-                             ("velor-dncli-site-" + std::to_string(::getpid())));
-        fs::remove_all(*site_);
+        site_ = new TServedFolder("dncli");
         // The smallest shipped jigsaw, so the unpacker's check is the real
         // reader's on real data; it is served under another name.
         jigsaw_ = new std::string;
@@ -147,31 +145,23 @@ class DnCli : public testing::Test {
                 smallest = e.path();
         if (!smallest.empty())
             *jigsaw_ = ReadAll(smallest);
-        const fs::path good = *site_ / "good";
+        const fs::path good = site_->Folder() / "good";
         Write(good / "info.dat", "ext: zip\n");
         const auto zip =
             MakeArchive(TTestArchive::Zip,
                         {{"lake.vlr", std::vector<uint8_t>(jigsaw_->begin(), jigsaw_->end())}});
         Write(good / "lake.zip", std::string(zip.begin(), zip.end()));
-        server_ = new TWebServer;
-        why_ = new std::string;
-        server_->Start(std::string(VELOR_SOURCE_DIR) + "/tests/support/testserver.py",
-                       site_->string(), TLS_DIR, *why_);
+        site_->Start();
     }
     static void TearDownTestSuite()
     {
-        delete server_;
-        std::error_code ec;
-        fs::remove_all(*site_, ec);
         delete site_;
-        delete why_;
         delete jigsaw_;
     }
     void SetUp() override
     {
-        ASSERT_TRUE(server_->Running()) << *why_;
+        ASSERT_TRUE(site_->Running()) << site_->Why();
         ASSERT_FALSE(jigsaw_->empty());
-        ::setenv("no_proxy", "*", 1);
     }
 
     // "{http}", "{https}" and "{expired}" as the host of that server.
@@ -180,15 +170,13 @@ class DnCli : public testing::Test {
         for (const char* name : {"http", "https", "expired"}) {
             const std::string server = std::string(name) == "expired" ? "https-expired" : name;
             s = Replace(s, "{" + std::string(name) + "}",
-                        "127.0.0.1:" + std::to_string(server_->Port(server)));
+                        "127.0.0.1:" + std::to_string(site_->Server().Port(server)));
         }
         return s;
     }
 
-    static inline fs::path* site_ = nullptr;
+    static inline TServedFolder* site_ = nullptr;
     static inline std::string* jigsaw_ = nullptr;
-    static inline TWebServer* server_ = nullptr;
-    static inline std::string* why_ = nullptr;
 };
 
 } // namespace

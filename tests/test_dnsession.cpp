@@ -29,7 +29,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::string TLS_DIR = std::string(VELOR_SOURCE_DIR) + "/tests/data/tls";
+const std::string TLS_DIR = TServedFolder::TlsFolder();
 
 Bytes SmallJigsaw()
 {
@@ -80,10 +80,8 @@ class DnSession : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        site_ = new fs::path(fs::temp_directory_path() /
-                             ("velor-dnsession-" + std::to_string(::getpid())));
-        fs::remove_all(*site_);
-        const fs::path good = *site_ / "good";
+        site_ = new TServedFolder("dnsession");
+        const fs::path good = site_->Folder() / "good";
         Write(good / "info.dat", std::string("Ext: ZIP\r\nother: none\r\n"));
         Write(good / "lake.zip", MakeArchive(TTestArchive::Zip, {{"lake.vlr", SmallJigsaw()}}));
         Write(good / "junk.zip", std::string(3000, 'j'));
@@ -94,26 +92,15 @@ class DnSession : public testing::Test {
               MakeArchive(TTestArchive::Zip, {{"readme.txt", Bytes{'h', 'i'}}}));
         Write(good / "sneaky.zip",
               MakeArchive(TTestArchive::Zip, {{"../sneaky.vlr", SmallJigsaw()}}));
-        Write(*site_ / "noext" / "info.dat", std::string("other: x\nextension: zip\n"));
-        Write(*site_ / "pageinfo" / "info.dat", Page("404 Not Found"));
-        server_ = new TWebServer;
-        why_ = new std::string;
-        server_->Start(std::string(VELOR_SOURCE_DIR) + "/tests/support/testserver.py",
-                       site_->string(), TLS_DIR, *why_);
+        Write(site_->Folder() / "noext" / "info.dat", std::string("other: x\nextension: zip\n"));
+        Write(site_->Folder() / "pageinfo" / "info.dat", Page("404 Not Found"));
+        site_->Start();
     }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        std::error_code ec;
-        fs::remove_all(*site_, ec);
-        delete site_;
-        delete why_;
-    }
+    static void TearDownTestSuite() { delete site_; }
     void SetUp() override
     {
-        ASSERT_TRUE(server_->Running()) << *why_;
-        ::setenv("no_proxy", "*", 1);
-        home_ = *site_ / ("run-" + std::to_string(++runs_));
+        ASSERT_TRUE(site_->Running()) << site_->Why();
+        home_ = site_->Folder() / ("run-" + std::to_string(++runs_));
         fs::create_directories(home_ / "tmp");
         fs::create_directories(home_ / "Jigsaws");
         Write(home_ / "Jigsaws" / "mine.vlr", SmallJigsaw());
@@ -124,7 +111,7 @@ class DnSession : public testing::Test {
     TDnSite Site(const std::string& dir, bool secure = false) const
     {
         TDnSite s;
-        s.host = "127.0.0.1:" + std::to_string(server_->Port(secure ? "https" : "http"));
+        s.host = "127.0.0.1:" + std::to_string(site_->Server().Port(secure ? "https" : "http"));
         s.secure = secure;
         s.caFile = TLS_DIR + "/ca.pem";
         s.siteDir = "files/" + dir + "/";
@@ -132,9 +119,7 @@ class DnSession : public testing::Test {
         return s;
     }
 
-    static inline fs::path* site_ = nullptr;
-    static inline TWebServer* server_ = nullptr;
-    static inline std::string* why_ = nullptr;
+    static inline TServedFolder* site_ = nullptr;
     static inline int runs_ = 0;
     fs::path home_;
     TDnFolders folders_;

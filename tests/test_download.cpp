@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TLS_DIR = std::string(VELOR_TEST_DATA_DIR) + "/tls";
+const std::string TLS_DIR = TServedFolder::TlsFolder();
 const std::string CA_FILE = TLS_DIR + "/ca.pem";
 const std::string ADDRESS = "http://mirror.example/velor/jigsaws_holvane/lake.rar";
 
@@ -365,34 +365,23 @@ class HttpServer : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        folder_ = new fs::path(fs::temp_directory_path() /
-                               ("velor-download-" + std::to_string(::getpid())));
-        fs::remove_all(*folder_);
-        fs::create_directories(*folder_);
-        std::ofstream(*folder_ / "lake.rar", std::ios::binary) << ArchiveBytes(ARCHIVE_SIZE);
-        std::ofstream(*folder_ / "two words.rar", std::ios::binary) << ArchiveBytes(1000);
-        std::ofstream(*folder_ / "info.dat", std::ios::binary) << "Ext: RAR\r\nOther: -\r\n";
-        std::ofstream(*folder_ / "empty.rar", std::ios::binary);
-        server_ = new TWebServer;
-        startError_ = new std::string;
-        server_->Start(std::string(VELOR_SOURCE_DIR) + "/tests/support/testserver.py",
-                       folder_->string(), TLS_DIR, *startError_);
+        site_ = new TServedFolder("download");
+        const fs::path& folder = site_->Folder();
+        std::ofstream(folder / "lake.rar", std::ios::binary) << ArchiveBytes(ARCHIVE_SIZE);
+        std::ofstream(folder / "two words.rar", std::ios::binary) << ArchiveBytes(1000);
+        std::ofstream(folder / "info.dat", std::ios::binary) << "Ext: RAR\r\nOther: -\r\n";
+        std::ofstream(folder / "empty.rar", std::ios::binary);
+        site_->Start();
     }
     static void TearDownTestSuite()
     {
-        delete server_;
-        server_ = nullptr;
-        std::error_code ec;
-        fs::remove_all(*folder_, ec);
-        delete folder_;
-        delete startError_;
+        delete site_;
+        site_ = nullptr;
     }
     void SetUp() override
     {
         // Never a silent pass: without the server every test here fails.
-        ASSERT_TRUE(server_ && server_->Running()) << *startError_;
-        // A proxy from the environment must not stand between us and 127.0.0.1.
-        ::setenv("no_proxy", "*", 1);
+        ASSERT_TRUE(site_ && site_->Running()) << site_->Why();
         client_ = THttpClient::Create();
         ASSERT_TRUE(client_);
         THttpOptions o;
@@ -406,12 +395,10 @@ class HttpServer : public testing::Test {
 
     static std::string Url(const std::string& server, const std::string& path)
     {
-        return server_->Url(server, path);
+        return site_->Server().Url(server, path);
     }
 
-    static inline TWebServer* server_ = nullptr;
-    static inline fs::path* folder_ = nullptr;
-    static inline std::string* startError_ = nullptr;
+    static inline TServedFolder* site_ = nullptr;
     std::unique_ptr<THttpClient> client_;
     THttpOptions options_;
 };
@@ -434,7 +421,7 @@ TEST_F(HttpServer, FileArrivesWholeWithProgress)
         {"http", "redirect/3/lake.rar", false, true}, // as many redirects as allowed
     };
     const std::string want = ArchiveBytes(ARCHIVE_SIZE);
-    const fs::path local = *folder_ / "received.part";
+    const fs::path local = site_->Folder() / "received.part";
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.server) + " " + r.path + (r.toFile ? " to a file" : ""));
         TProgressLog log;
@@ -480,7 +467,7 @@ TEST_F(HttpServer, EmptyFileIsAnEmptySuccessAndProgressSaysSo)
 
 TEST_F(HttpServer, AddressBuiltForTheSiteFetchesTheFile)
 {
-    const std::string host = "127.0.0.1:" + std::to_string(server_->Port("http"));
+    const std::string host = "127.0.0.1:" + std::to_string(site_->Server().Port("http"));
     const std::optional<std::string> info = DnAddress(false, host, "files/", DN_INFO_FILE);
     const std::optional<std::string> spaced = DnAddress(false, host, "files", "two words.rar");
     ASSERT_TRUE(info && spaced);
@@ -579,10 +566,10 @@ TEST_F(HttpServer, ClosedPortIsRefused)
 
 TEST_F(HttpServer, OnlyHttpAndHttpsAddressesAreFetched)
 {
-    const std::string port = std::to_string(server_->Port("http"));
+    const std::string port = std::to_string(site_->Server().Port("http"));
     const std::string addresses[] = {
         "ftp://127.0.0.1:" + port + "/files/lake.rar",
-        "file://" + (*folder_ / "lake.rar").string(),
+        "file://" + (site_->Folder() / "lake.rar").string(),
         "gopher://127.0.0.1:" + port + "/",
         "dict://127.0.0.1:" + port + "/",
         "127.0.0.1:" + port + "/files/lake.rar", // no scheme at all
@@ -685,7 +672,7 @@ TEST_F(HttpServer, FileSinkThatCannotTakeTheBytesFails)
         const char* key;
     };
     const Row rows[] = {
-        {(*folder_ / "no-such-folder" / "x.rar").string(), "MS_CantOpenFile"},
+        {(site_->Folder() / "no-such-folder" / "x.rar").string(), "MS_CantOpenFile"},
         {"/dev/full", "MS_CantWriteFile"}, // a disk that is full
     };
     for (const Row& r : rows) {

@@ -616,45 +616,68 @@ struct TCrashCase {
     bool toNewFile;     // Save As to a file that does not exist yet
 };
 
+const TCrashCase CRASH_CASES[] = {
+    {"in place", true, false},
+    {"over another game", false, false},
+    {"to a new file", false, true},
+};
+
+// The start of every crash case: the autosave holds old at mark 1000, the
+// target holds what the case says, and g stands at mark 2000, modified.
+// slotsDiffer gives an in-place target a second save first, so that its
+// two state slots hold different states.
+void PrepareCrashCase(TGame& g, TGame& old, const std::string& target, const TCrashCase& c,
+                      bool slotsDiffer)
+{
+    fs::remove(target);
+    fs::remove(g.Files.sAutoSave);
+    MarkState(old, 1000);
+    ASSERT_TRUE(SaveGame(old, g.Files.sAutoSave, true));
+    if (c.sameGameThere) {
+        MarkState(g, 1000);
+        ASSERT_TRUE(SaveGame(g, target, true));
+        if (slotsDiffer) {
+            MarkState(g, 3000);
+            ASSERT_TRUE(SaveGame(g, target, true));
+            MarkState(g, 1000);
+            ASSERT_TRUE(SaveGame(g, target, true));
+        }
+    } else if (!c.toNewFile) {
+        ASSERT_TRUE(SaveGame(old, target, true));
+    }
+    MarkState(g, 2000);
+    MarkModified(g);
+}
+
+// The steps of a save from the prepared start, -1 when it fails.
+int32_t CountSaveSteps(TGame& g, const std::string& target)
+{
+    TFailAfterSteps counter(-1);
+    if (!SaveGame(g, target, false, &counter))
+        return -1;
+    return static_cast<int32_t>(counter.Steps.size());
+}
+
+// Nothing but the two games is left in the folder.
+void ExpectOnlyTheTwoGames(const fs::path& dir, const std::string& where)
+{
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_TRUE(e.path().filename() == "target.sv1" || e.path().filename() == "autosaved.sv1")
+            << where << ": " << e.path();
+}
+
 TEST_F(SaveGameTest, AFailureAtAnyDiskStepLosesNothing)
 {
-    const TCrashCase cases[] = {
-        {"in place", true, false},
-        {"over another game", false, false},
-        {"to a new file", false, true},
-    };
     TSaveFrontEnd fe, feOld, feRead;
     TGame g, old, reader;
     ASSERT_TRUE(MakeGame(g, fe, 71));
     ASSERT_TRUE(MakeGame(old, feOld, 72));
     ASSERT_TRUE(MakeGame(reader, feRead, 73));
     const std::string target = Path("target.sv1");
-    for (const TCrashCase& c : cases) {
-        // Count the steps of a save that succeeds.
-        auto prepare = [&]() {
-            fs::remove(target);
-            fs::remove(g.Files.sAutoSave);
-            MarkState(old, 1000);
-            ASSERT_TRUE(SaveGame(old, g.Files.sAutoSave, true));
-            if (c.sameGameThere) {
-                MarkState(g, 1000);
-                ASSERT_TRUE(SaveGame(g, target, true));
-                // Another save in place, so the slots differ.
-                MarkState(g, 3000);
-                ASSERT_TRUE(SaveGame(g, target, true));
-                MarkState(g, 1000);
-                ASSERT_TRUE(SaveGame(g, target, true));
-            } else if (!c.toNewFile) {
-                ASSERT_TRUE(SaveGame(old, target, true));
-            }
-            MarkState(g, 2000);
-            MarkModified(g);
-        };
-        // Count the steps of a save that succeeds.
+    for (const TCrashCase& c : CRASH_CASES) {
+        auto prepare = [&]() { PrepareCrashCase(g, old, target, c, true); };
         prepare();
-        TFailAfterSteps counter(-1);
-        ASSERT_TRUE(SaveGame(g, target, false, &counter)) << c.name;
-        const auto steps = static_cast<int32_t>(counter.Steps.size());
+        const int32_t steps = CountSaveSteps(g, target);
         ASSERT_GT(steps, 2) << c.name;
 
         for (int32_t k = 0; k <= steps; ++k) {
@@ -688,11 +711,7 @@ TEST_F(SaveGameTest, AFailureAtAnyDiskStepLosesNothing)
                 EXPECT_TRUE(saved) << where;
             }
         }
-        // Nothing is left behind in the folder but the two games.
-        for (const auto& e : fs::directory_iterator(dir_))
-            EXPECT_TRUE(e.path().filename() == "target.sv1" ||
-                        e.path().filename() == "autosaved.sv1")
-                << c.name << ": " << e.path();
+        ExpectOnlyTheTwoGames(dir_, c.name);
     }
 }
 
@@ -715,36 +734,17 @@ class TKillAtStep : public ISaveFaults {
 
 TEST_F(SaveGameTest, AKillAtAnyPointOfASaveLosesNothingAndTheNextStartCleansUp)
 {
-    const TCrashCase cases[] = {
-        {"in place", true, false},
-        {"over another game", false, false},
-        {"to a new file", false, true},
-    };
     TSaveFrontEnd fe, feOld, feRead;
     TGame g, old, reader;
     ASSERT_TRUE(MakeGame(g, fe, 81));
     ASSERT_TRUE(MakeGame(old, feOld, 82));
     ASSERT_TRUE(MakeGame(reader, feRead, 83));
     const std::string target = Path("target.sv1");
-    for (const TCrashCase& c : cases) {
-        auto prepare = [&]() {
-            fs::remove(target);
-            fs::remove(g.Files.sAutoSave);
-            MarkState(old, 1000);
-            ASSERT_TRUE(SaveGame(old, g.Files.sAutoSave, true));
-            if (c.sameGameThere) {
-                MarkState(g, 1000);
-                ASSERT_TRUE(SaveGame(g, target, true));
-            } else if (!c.toNewFile) {
-                ASSERT_TRUE(SaveGame(old, target, true));
-            }
-            MarkState(g, 2000);
-            MarkModified(g);
-        };
+    for (const TCrashCase& c : CRASH_CASES) {
+        auto prepare = [&]() { PrepareCrashCase(g, old, target, c, false); };
         prepare();
-        TFailAfterSteps counter(-1);
-        ASSERT_TRUE(SaveGame(g, target, false, &counter)) << c.name;
-        const auto steps = static_cast<int32_t>(counter.Steps.size());
+        const int32_t steps = CountSaveSteps(g, target);
+        ASSERT_GE(steps, 0) << c.name;
 
         for (int32_t k = 0; k <= steps; ++k) {
             const std::string where = std::string(c.name) + ", killed before step " +
@@ -778,10 +778,7 @@ TEST_F(SaveGameTest, AKillAtAnyPointOfASaveLosesNothingAndTheNextStartCleansUp)
             FILE_NAMES files;
             files.sSolveDir = dir_.string() + "/";
             CleanScratchFiles(files);
-            for (const auto& e : fs::directory_iterator(dir_))
-                EXPECT_TRUE(e.path().filename() == "target.sv1" ||
-                            e.path().filename() == "autosaved.sv1")
-                    << where << ": " << e.path();
+            ExpectOnlyTheTwoGames(dir_, where);
         }
     }
 }

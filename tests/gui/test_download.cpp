@@ -114,31 +114,19 @@ class DownloadDialogTest : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        site_ = new fs::path(fs::temp_directory_path() /
-                             ("velor-download-site-" + std::to_string(::getpid())));
-        fs::remove_all(*site_);
-        Write(*site_ / "site" / "info.dat", Bytes{'e', 'x', 't', ':', ' ', 'z', 'i', 'p', '\n'});
-        Write(*site_ / "site" / "lake.zip",
+        site_ = new TServedFolder("gui-download");
+        Write(site_->Folder() / "site" / "info.dat",
+              Bytes{'e', 'x', 't', ':', ' ', 'z', 'i', 'p', '\n'});
+        Write(site_->Folder() / "site" / "lake.zip",
               MakeArchive(TTestArchive::Zip, {{"lake.vlr", SmallJigsaw(30)}}));
-        Write(*site_ / "site" / "pond.zip",
+        Write(site_->Folder() / "site" / "pond.zip",
               MakeArchive(TTestArchive::Zip, {{"pond.vlr", SmallJigsaw(90)}}));
-        server_ = new TWebServer;
-        why_ = new std::string;
-        server_->Start(std::string(VELOR_SOURCE_DIR) + "/tests/support/testserver.py",
-                       site_->string(), std::string(VELOR_SOURCE_DIR) + "/tests/data/tls", *why_);
+        site_->Start();
     }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        std::error_code ec;
-        fs::remove_all(*site_, ec);
-        delete site_;
-        delete why_;
-    }
+    static void TearDownTestSuite() { delete site_; }
     void SetUp() override
     {
-        ASSERT_TRUE(server_->Running()) << *why_;
-        ::setenv("no_proxy", "*", 1);
+        ASSERT_TRUE(site_->Running()) << site_->Why();
         window_ = std::make_unique<TMainWindow>(g_, ExecutableDataDir());
         window_->resize(1000, 700);
         window_->show();
@@ -153,7 +141,7 @@ class DownloadDialogTest : public testing::Test {
         JpegEncodeMemory(thumb, 80, jpg, nullptr);
         Write(list / "lake.jpg", jpg);
         g_.Opt.ThumbPath = list.string() + "/";
-        g_.Opt.sDnSrc = "127.0.0.1:" + std::to_string(server_->Port("http"));
+        g_.Opt.sDnSrc = "127.0.0.1:" + std::to_string(site_->Server().Port("http"));
         g_.Opt.bUseSecure = 0;
         g_.Opt.SiteJigsawsDir = "files/site/";
     }
@@ -167,9 +155,7 @@ class DownloadDialogTest : public testing::Test {
         return fs::exists(g_.Files.sUserJigDir + name + ".vlr");
     }
 
-    static inline fs::path* site_ = nullptr;
-    static inline TWebServer* server_ = nullptr;
-    static inline std::string* why_ = nullptr;
+    static inline TServedFolder* site_ = nullptr;
     TTempHome home_{"gui-download"};
     TGame g_;
     std::unique_ptr<TMainWindow> window_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -145,4 +146,49 @@ class TWebServer {
     int toChild_ = -1;
     int fromChild_ = -1;
     std::map<std::string, int> ports_;
+};
+
+// A folder served by the test server with the committed test certificates,
+// for a whole test suite: made empty in the system's temporary folder,
+// filled by the suite, then started. The server stops and the folder goes
+// with the object.
+class TServedFolder {
+  public:
+    explicit TServedFolder(const std::string& tag)
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("velor-served-" + tag + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    ~TServedFolder()
+    {
+        server_.Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    TServedFolder(const TServedFolder&) = delete;
+    TServedFolder& operator=(const TServedFolder&) = delete;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    // False, with the reason in Why(), when the server does not come up. A
+    // proxy from the environment must not stand between us and 127.0.0.1.
+    bool Start()
+    {
+        ::setenv("no_proxy", "*", 1);
+        const std::string source = VELOR_SOURCE_DIR;
+        return server_.Start(source + "/tests/support/testserver.py", folder_.string(), TlsFolder(),
+                             why_);
+    }
+    bool Running() const { return server_.Running(); }
+    const std::string& Why() const { return why_; }
+    const TWebServer& Server() const { return server_; }
+
+    // The test certificates; ca.pem signs the good ones.
+    static std::string TlsFolder() { return std::string(VELOR_SOURCE_DIR) + "/tests/data/tls"; }
+
+  private:
+    std::filesystem::path folder_;
+    TWebServer server_;
+    std::string why_;
 };
