@@ -66,7 +66,9 @@ std::string ExecutableDataDir()
     std::error_code ec;
     if (fs::is_directory(exe / "jigsaws", ec))
         return WithSlash(exe.string());
-    return WithSlash((exe.parent_path() / "share" / "velor-jigsaw").string());
+    // Installed: the data folder is where the build put it relative to the
+    // programs' folder (or absolute, when a packager chose so).
+    return WithSlash((exe / VELOR_DATA_FROM_BIN).lexically_normal().string());
 }
 
 bool CopyIfMissing(const std::string& src, const std::string& dst, ISaveFaults* faults)

@@ -11,7 +11,9 @@ class ISaveFaults;
 
 // The installation data folder (holds jigsaws/, language/, thumb/, ...):
 // the program's own folder when it holds "jigsaws/" (a build tree), else
-// <program folder>/../share/velor-jigsaw/ (an install). Ends with "/".
+// the install's data folder, found from the program's folder by the step
+// from the install's bindir to its datadir (an install, even a moved one).
+// Ends with "/".
 std::string ExecutableDataDir();
 
 // Fills g.Files from the installation folder exeDir and the user's XDG

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/checkinstall.h"
 #include "app/dncli.h"
 #include "app/game.h"
+#include "app/paths.h"
 #include "base/types.h"
 #include "gui/about.h"
 #include "gui/application.h"
@@ -27,7 +29,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: velor-jigsaw [--help] [--version] [FILE]\n"
+            std::printf("Usage: velor-jigsaw [--help] [--version] [--check-install] [FILE]\n"
                         "       velor-jigsaw --download NAME... | --download-all\n"
                         "                    [--source HOST] [--secure | --plain]\n\n"
                         "%s, a jigsaw-puzzle game.\n"
@@ -44,10 +46,22 @@ int main(int argc, char** argv)
                         "Without them the download settings of the game apply; the command\n"
                         "line never changes them. One line per jigsaw: \"NAME: installed\" or\n"
                         "\"NAME: failed: REASON\". Exit status 0 when every jigsaw was\n"
-                        "installed, 1 when any failed, 2 for a bad option, name or host.\n",
+                        "installed, 1 when any failed, 2 for a bad option, name or host.\n\n"
+                        "  --check-install     report where the game finds its data, and\n"
+                        "                      exit with status 1 when any of it is missing\n",
                         PRODUCT_TITLE);
             return 0;
         }
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--check-install") == 0) {
+        TGame g;
+        SetupPaths(g);
+        const TInstallCheck check = CheckInstallation(g.Files);
+        for (const std::string& line : check.found)
+            std::printf("%s\n", line.c_str());
+        for (const std::string& path : check.missing)
+            std::printf("missing: %s\n", path.c_str());
+        return check.Ok() ? 0 : 1;
     }
     // Downloads from the command line run without a window, and without
     // any Qt application: the client and the unpacker need neither.

@@ -33,14 +33,19 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 if [ "$mode" = sanitize ]; then
   build=build-asan
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOR_SANITIZE=ON \
-        -DVELOR_GUI=ON -DVELOR_BENCH=OFF
+        -DVELOR_GUI=ON -DVELOR_BENCH=OFF -DVELOR_WERROR=ON
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
+  # Release, every target: what a packager builds, with the optimiser's
+  # extra warnings.
   build=build
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOR_WERROR=ON
 fi
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
+if [ "$mode" = normal ]; then
+  tests/install-check.sh "$build"
+fi
 echo "All tests passed ($mode build)."

@@ -296,7 +296,7 @@ TEST(BmpFile, ReadsPaletteTopDownBitFieldAndCoreVariants)
         b.masksInHeader = StandardMasks(true);
         cases.push_back({"32-bit V5 bit fields", b, 4});
         b = make(40, 3, false);
-        b.pixels.resize(b.pixels.size() - 1); // 5 * 3 = 15 bytes, padding dropped
+        b.pixels.pop_back(); // 5 * 3 = 15 bytes, padding dropped
         cases.push_back({"last row without padding", b, 3});
     }
     for (const Case& c : cases) {

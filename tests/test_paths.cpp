@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/checkinstall.h"
 #include "app/game.h"
 #include "app/paths.h"
 #include "library/listfiles.h"
@@ -163,7 +164,7 @@ TEST(UserDirs, ExecutableFolders)
     if (fs::is_directory(fs::path(exe) / "jigsaws"))
         EXPECT_EQ(data, exe + "/");
     else
-        EXPECT_EQ(data, fs::path(exe).parent_path().string() + "/share/velor-jigsaw/");
+        EXPECT_EQ(data, (fs::path(exe) / VELOR_DATA_FROM_BIN).lexically_normal().string());
 }
 
 TEST_F(PathsTest, FirstStartFillsPathsAndCopies)
@@ -352,4 +353,29 @@ TEST_F(PathsTest, NameListsDropUnsafeLines)
     // Far larger than any real list: not read at all.
     WriteFile(list, std::string(2 * 1024 * 1024, 'a'));
     EXPECT_TRUE(ReadNameList(list.string()).empty());
+}
+
+// The build folder holds a complete installation; an empty installation
+// folder is reported with what each part of the game would miss.
+TEST_F(PathsTest, InstallCheckFindsWhatIsMissing)
+{
+    {
+        TGame g;
+        SetupPaths(g, ExecutableDataDir());
+        const TInstallCheck check = CheckInstallation(g.Files);
+        EXPECT_TRUE(check.Ok()) << ::testing::PrintToString(check.missing);
+        EXPECT_FALSE(g.Files.DistJigList.empty());
+    }
+    {
+        TGame g;
+        SetupPaths(g, Install());
+        const TInstallCheck check = CheckInstallation(g.Files);
+        EXPECT_FALSE(check.Ok());
+        for (const char* name : {"distjiglist.txt", "english.lng", "english-help/index.html",
+                                 "jiglist.txt", "wood1-1600.jpg", "resources/toolbar.png"}) {
+            EXPECT_TRUE(std::any_of(check.missing.begin(), check.missing.end(),
+                                    [&](const std::string& p) { return p.ends_with(name); }))
+                << name;
+        }
+    }
 }
