@@ -94,9 +94,13 @@ bool ConfirmSaveChanges(TGame& g)
     if (answer != ANSWER_YES)
         return false;
     ForgetAutoSaveAsTarget(g);
-    if (!g.Files.sSolve.empty())
-        return SaveGame(g, g.Files.sSolve, false);
-    return SaveAsCommand(g);
+    if (g.Files.sSolve.empty())
+        return SaveAsCommand(g);
+    // A game saved on the way out is the one to go on with next time.
+    if (!SaveGame(g, g.Files.sSolve, false))
+        return false;
+    AddRecent(g, g.Files.sSolve);
+    return true;
 }
 
 bool OpenCommand(TGame& g, const std::string& path, bool direct)
@@ -150,6 +154,9 @@ bool SaveAsCommand(TGame& g)
     if (!SaveGame(g, path, false))
         return false;
     g.Files.sSolve = path;
+    // Whoever asked for the name (the menu, Save, the question on closing),
+    // the file now heads the recent files, so the next start goes on with it.
+    AddRecent(g, path);
     return true;
 }
 
@@ -268,8 +275,7 @@ bool RunFileCommand(TGame& g, int32_t item)
         SaveCommand(g);
         return true;
     case MI_FileSaveAs:
-        if (SaveAsCommand(g))
-            AddRecent(g, g.Files.sSolve);
+        SaveAsCommand(g);
         return true;
     case MI_FileSaveImage:
         SaveSolvedImage(g);

@@ -12,8 +12,9 @@
 struct TGame;
 
 // True when the caller may go on: the game is unmodified, the player
-// answered No, or answered Yes and the game was saved. Cancel, a cancelled
-// save dialog and a failed save give false, so nothing is lost.
+// answered No, or answered Yes and the game was saved (it then heads the
+// recent files). Cancel, a cancelled save dialog and a failed save give
+// false, so nothing is lost.
 bool ConfirmSaveChanges(TGame& g);
 
 // Open, or a recent file (direct): a recent saved game that examines well
@@ -29,7 +30,8 @@ bool AfterDownload(TGame& g);
 // player is asked for a name; the file then tops the recent files.
 bool SaveCommand(TGame& g);
 // Save As: the save dialog, then the save. sSolve only becomes the chosen
-// file when the save succeeded. True when it did.
+// file when the save succeeded, and then heads the recent files. True when
+// it did.
 bool SaveAsCommand(TGame& g);
 
 // The solved picture with its two caption lines below: (W + 2) x (H + 52)

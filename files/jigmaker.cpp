@@ -231,6 +231,8 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
     made.Height = h;
     made.ThumbW = tw;
     made.ThumbH = th;
+    made.SourceW = picture.width;
+    made.SourceH = picture.height;
     out = std::move(made);
     return true;
 }

@@ -17,12 +17,20 @@ inline constexpr int32_t JIG_MIN_SIDE = 60;
 inline constexpr int32_t JIG_THUMB_MAX_W = 180;
 inline constexpr int32_t JIG_THUMB_MAX_H = 135;
 inline constexpr int JIG_DEFAULT_QUALITY = 88;
+// The longer side a picture is brought down to unless the maker is told
+// otherwise: that of the largest sample jigsaw. Memory and saved games grow
+// with the pixels: a game of a 7000 x 5000 photo takes about 1.8 GB and
+// writes saved games of over 200 MB; one of 1600 x 1143 needs about a
+// twentieth of that.
+inline constexpr int32_t JIG_DEFAULT_MAX_SIDE = 1600;
 
 struct TJigMakeOptions {
-    std::string Info;                  // UTF-8; stored with a UTF-8 byte-order mark
-    std::string Code;                  // the counted string, at most 9 bytes
-    bool StoreBmp = false;             // the picture as a 24-bit BMP instead of a JPEG
-    int32_t MaxSide = 0;               // above 0: the longer side is scaled down to at most this
+    std::string Info;      // UTF-8; stored with a UTF-8 byte-order mark
+    std::string Code;      // the counted string, at most 9 bytes
+    bool StoreBmp = false; // the picture as a 24-bit BMP instead of a JPEG
+    // Above 0: the longer side is scaled down to at most this; 0 keeps the
+    // picture's own size.
+    int32_t MaxSide = JIG_DEFAULT_MAX_SIDE;
     int Quality = JIG_DEFAULT_QUALITY; // JPEG quality of picture and thumbnail
 };
 
@@ -33,6 +41,8 @@ struct TJigMade {
     int32_t Height = 0;
     int32_t ThumbW = 0;
     int32_t ThumbH = 0;
+    int32_t SourceW = 0; // the picture as given, before any scaling
+    int32_t SourceH = 0;
 };
 
 // A JPEG, PNG or BMP file's bytes as a 24-bit bitmap; transparent pixels

@@ -9,10 +9,13 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/game.h"
 #include "base/types.h"
+#include "gui/hidpi.h"
 #include "ui/lang.h"
 
 namespace {
@@ -92,22 +95,43 @@ QFont BoldFont(const QFont& base, int pixelSize)
     return f;
 }
 
+// Where the text lines go: the design's box, wider for a longer text and
+// higher for a taller font than it was drawn for (a large desktop font),
+// but never out of the picture.
+QRect LinesRect(const QFontMetrics& fm, const QStringList& texts)
+{
+    int w = LINE_W;
+    for (const QString& t : texts)
+        w = std::max(w, fm.horizontalAdvance(t) + 4);
+    w = std::min(w, PICTURE_W - 24);
+    const int h = std::max(LINE_H, fm.height());
+    const int pitch = std::max(LINE_PITCH, h + 2);
+    return QRect((PICTURE_W - w) / 2, FIRST_LINE_TOP, w, 4 * pitch + h);
+}
+
 } // namespace
 
-QPixmap TAboutForm::BackgroundPicture(int width, int height)
+QPixmap TAboutForm::BackgroundPicture(int width, int height, qreal ratio, const QRect& lines)
 {
-    QPixmap pm(width, height);
-    QPainter p(&pm);
+    return DrawnPixmap(QSize(width, height), ratio,
+                       [&](QPainter& p) { PaintBackground(p, width, height, lines); });
+}
+
+void TAboutForm::PaintBackground(QPainter& p, int width, int height, QRect lines)
+{
+    if (lines.isNull())
+        lines = QRect((width - LINE_W) / 2, FIRST_LINE_TOP, LINE_W, 4 * LINE_PITCH + LINE_H);
+    const QRect pm(0, 0, width, height);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, height);
     sky.setColorAt(0, QColor(0xD6, 0xE7, 0xF5));
     sky.setColorAt(0.55, QColor(0xEE, 0xF3, 0xF6));
     sky.setColorAt(1, QColor(0xFA, 0xF1, 0xE2));
-    p.fillRect(pm.rect(), sky);
+    p.fillRect(pm, sky);
     QRadialGradient glow(width / 2.0, height * 0.35, width * 0.55);
     glow.setColorAt(0, QColor(255, 255, 255, 120));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(pm.rect(), glow);
+    p.fillRect(pm, glow);
 
     // A whole puzzle laid over the picture, barely there, with a few pieces
     // tinted as if just placed.
@@ -158,12 +182,10 @@ QPixmap TAboutForm::BackgroundPicture(int width, int height)
     p.drawText(titleRect, Qt::AlignCenter, title);
 
     // A quiet panel under the text lines keeps them readable over the cuts.
-    const QRectF panel((width - LINE_W - 40) / 2.0, FIRST_LINE_TOP - 8, LINE_W + 40,
-                       4 * LINE_PITCH + LINE_H + 16);
+    const QRectF panel = QRectF(lines).adjusted(-20, -8, 20, 8);
     p.setPen(QPen(QColor(255, 255, 255, 170), 1));
     p.setBrush(QColor(255, 255, 255, 95));
     p.drawRoundedRect(panel, 10, 10);
-    return pm;
 }
 
 TAboutForm::TAboutForm(const TGame& g, bool splash, QWidget* parent)
@@ -178,24 +200,29 @@ TAboutForm::TAboutForm(const TGame& g, bool splash, QWidget* parent)
         setWindowTitle(QString::fromStdString(LangText(g.Lang, LS_ABOUT, "FormCaption")));
     }
 
+    const QString texts[] = {QStringLiteral("Version ") + QStringLiteral(VELOR_VERSION),
+                             QStringLiteral("The Velor Jigsaw Holvane team"),
+                             QStringLiteral(VELOR_HOME_URL), QStringLiteral(VELOR_CONTACT),
+                             QStringLiteral(VELOR_RELEASE_DATE)};
+    lines_ = LinesRect(QFontMetrics(BoldFont(font(), 0)),
+                       QStringList(std::begin(texts), std::end(texts)));
+
     I_Bkg = new QLabel(this);
     I_Bkg->setObjectName(QStringLiteral("I_Bkg"));
-    I_Bkg->setPixmap(BackgroundPicture(PICTURE_W, PICTURE_H));
+    ratio_ = PictureRatio(this);
+    I_Bkg->setPixmap(BackgroundPicture(PICTURE_W, PICTURE_H, ratio_, lines_));
     I_Bkg->setGeometry(0, 0, PICTURE_W, PICTURE_H);
     I_Bkg->installEventFilter(this);
 
-    int top = FIRST_LINE_TOP;
-    L_Version = LabelPair("L_Version", QStringLiteral("Version ") + QStringLiteral(VELOR_VERSION),
-                          top, &L_VersionShadow);
-    top += LINE_PITCH;
-    L_Author = LabelPair("L_Author", QStringLiteral("The Velor Jigsaw Holvane team"), top,
-                         &L_AuthorShadow);
-    top += LINE_PITCH;
-    L_Home = LabelPair("L_Home", QStringLiteral(VELOR_HOME_URL), top, &L_HomeShadow);
-    top += LINE_PITCH;
-    L_Email = LabelPair("L_Email", QStringLiteral(VELOR_CONTACT), top, &L_EmailShadow);
-    top += LINE_PITCH;
-    L_Date = LabelPair("L_Date", QStringLiteral(VELOR_RELEASE_DATE), top, &L_DateShadow);
+    const int pitch = (lines_.height() - LineHeight()) / 4;
+    QLabel** pairs[][2] = {{&L_Version, &L_VersionShadow},
+                           {&L_Author, &L_AuthorShadow},
+                           {&L_Home, &L_HomeShadow},
+                           {&L_Email, &L_EmailShadow},
+                           {&L_Date, &L_DateShadow}};
+    const char* names[] = {"L_Version", "L_Author", "L_Home", "L_Email", "L_Date"};
+    for (int i = 0; i < 5; ++i)
+        *pairs[i][0] = LabelPair(names[i], texts[i], lines_.top() + i * pitch, pairs[i][1]);
 
     // The frame only shows where no window border does.
     B_Frame = new QFrame(this);
@@ -216,7 +243,7 @@ TAboutForm::TAboutForm(const TGame& g, bool splash, QWidget* parent)
 QLabel* TAboutForm::LabelPair(const char* name, const QString& text, int top, QLabel** shadow)
 {
     const QFont font = BoldFont(this->font(), 0);
-    const int left = (PICTURE_W - LINE_W) / 2;
+    const int left = lines_.left();
     auto make = [&](const QString& objectName, const QColor& colour, int dx) {
         auto* l = new QLabel(text, this);
         l->setObjectName(objectName);
@@ -226,7 +253,7 @@ QLabel* TAboutForm::LabelPair(const char* name, const QString& text, int top, QL
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, colour);
         l->setPalette(pal);
-        l->setGeometry(left + dx, top + dx, LINE_W, LINE_H);
+        l->setGeometry(left + dx, top + dx, lines_.width(), LineHeight());
         l->installEventFilter(this);
         return l;
     };
@@ -250,9 +277,19 @@ void TAboutForm::keyPressEvent(QKeyEvent* event)
     }
 }
 
+int TAboutForm::LineHeight() const
+{
+    return std::max(LINE_H, QFontMetrics(BoldFont(font(), 0)).height());
+}
+
 void TAboutForm::showEvent(QShowEvent* event)
 {
     setFixedSize(I_Bkg->size());
+    // Shown on a screen of another ratio than it was made for.
+    if (PictureRatio(this) != ratio_) {
+        ratio_ = PictureRatio(this);
+        I_Bkg->setPixmap(BackgroundPicture(PICTURE_W, PICTURE_H, ratio_, lines_));
+    }
     QDialog::showEvent(event);
 }
 

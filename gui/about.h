@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QPainter;
 struct TGame;
 
 class TAboutForm : public QDialog {
@@ -15,8 +16,11 @@ class TAboutForm : public QDialog {
     TAboutForm(const TGame& g, bool splash, QWidget* parent = nullptr);
 
     bool IsSplash() const { return splash_; }
-    // The background picture, drawn for the given size.
-    static QPixmap BackgroundPicture(int width, int height);
+    // The background picture, drawn for the given size at ratio device
+    // pixels per pixel, with a quiet panel under the text lines (the
+    // design's box when null).
+    static QPixmap BackgroundPicture(int width, int height, qreal ratio = 1,
+                                     const QRect& lines = QRect());
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -24,9 +28,13 @@ class TAboutForm : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static void PaintBackground(QPainter& p, int width, int height, QRect lines);
     QLabel* LabelPair(const char* name, const QString& text, int top, QLabel** shadow);
+    int LineHeight() const;
 
     bool splash_;
+    QRect lines_;
+    qreal ratio_ = 1;
 
   public:
     // Controls, named as the layout names them.

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "gui/hidpi.h"
 #include "platform/canvas.h"
 #include "play/background.h"
 
@@ -39,25 +40,25 @@ QString Text(const LANG_P& lang, int section, const char* key)
     return QString::fromStdString(LangText(lang, section, key));
 }
 
-// The shape buttons' pictures: a small wheel and a small square.
+// The shape buttons' pictures: a small wheel and a small square, drawn in
+// a 16 x 16 box at the size and ratio the button shows them.
 QIcon ShapeIcon(bool wheel)
 {
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient hue(0, 0, 16, 0);
-    hue.setColorAt(0.0, Qt::red);
-    hue.setColorAt(0.33, Qt::blue);
-    hue.setColorAt(0.66, Qt::green);
-    hue.setColorAt(1.0, Qt::yellow);
-    p.setBrush(hue);
-    p.setPen(QPen(Qt::black, 1));
-    if (wheel)
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    else
-        p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    return QIcon(QPixmap::fromImage(img));
+    return VectorIcon([wheel](QPainter& p, const QRectF& r) {
+        p.translate(r.topLeft());
+        p.scale(r.width() / 16, r.height() / 16);
+        QLinearGradient hue(0, 0, 16, 0);
+        hue.setColorAt(0.0, Qt::red);
+        hue.setColorAt(0.33, Qt::blue);
+        hue.setColorAt(0.66, Qt::green);
+        hue.setColorAt(1.0, Qt::yellow);
+        p.setBrush(hue);
+        p.setPen(QPen(Qt::black, 1));
+        if (wheel)
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        else
+            p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    });
 }
 
 } // namespace
@@ -152,6 +153,7 @@ TF_ColorPicker::TF_ColorPicker(QWidget* parent, const LANG_P& lang, const TMyBmp
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setIcon(ShapeIcon(wheel));
+        b->setIconSize(QSize(16, 16));
         return b;
     };
     B_GammaCircle = shapeButton("B_GammaCircle", true);

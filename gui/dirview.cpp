@@ -957,7 +957,26 @@ void TDirView::keyPressEvent(QKeyEvent* event)
         HelpClicked();
         return;
     }
+    // Enter is the OK button wherever the focus is, in both modes alike, not
+    // whichever button last had the focus (Qt's default-button rule). The
+    // lists take it first and act on their selection.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        if (B_Ok->isVisible() && B_Ok->isEnabled())
+            B_Ok->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+void TDirView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The keys come here at once, even when another window of the game (the
+    // quick help, say) had them when the dialog opened.
+    raise();
+    activateWindow();
 }
 
 bool TDirView::eventFilter(QObject* watched, QEvent* event)

@@ -26,6 +26,7 @@
 #include "base/shell.h"
 #include "base/text.h"
 #include "files/settings.h"
+#include "gui/hidpi.h"
 #include "gui/icons.h"
 #include "gui/msgbox.h"
 #include "platform/canvas.h"
@@ -52,20 +53,18 @@ bool Exists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The "already yours" mark: a white tick on a green disc.
-QImage MakeMark()
+// The "already yours" mark: a white tick on a green disc, at ratio.
+QImage MakeMark(qreal ratio)
 {
-    QImage img(MARK_SIDE, MARK_SIDE, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(QColor(40, 150, 60));
-    p.drawEllipse(QRectF(1, 1, MARK_SIDE - 2, MARK_SIDE - 2));
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF tick[] = {{6.5, 12.5}, {10.5, 16.5}, {17.5, 8.0}};
-    p.drawPolyline(tick, 3);
-    return img;
+    return DrawnImage(QSize(MARK_SIDE, MARK_SIDE), ratio, [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(QColor(40, 150, 60));
+        p.drawEllipse(QRectF(1, 1, MARK_SIDE - 2, MARK_SIDE - 2));
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF tick[] = {{6.5, 12.5}, {10.5, 16.5}, {17.5, 8.0}};
+        p.drawPolyline(tick, 3);
+    });
 }
 
 // A thumbnail fitted into 180 x 135 as the open dialog fits them, or the
@@ -112,7 +111,7 @@ template <class F> auto TF_Download::OffThread(F work) -> decltype(work())
 
 TF_Download::TF_Download(TGame& g, std::unique_ptr<THttpClient> client, QWidget* parent)
     : QDialog(parent), DefaultSources{DN_SOURCES[0], DN_SOURCES[1]}, g_(g),
-      session_(std::move(client)), mark_(MakeMark())
+      session_(std::move(client))
 {
     setObjectName(QStringLiteral("TF_Download"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -342,15 +341,16 @@ void TF_Download::SetItemPresent(int index, bool present)
         return;
     present_[index] = present;
     // The thumbnail centred at the bottom of its cell, the mark over its
-    // top-left corner.
+    // top-left corner; the cell has the screen's device pixels.
     const QImage& thumb = thumbs_[index];
-    QPixmap cell(THUMB_W, THUMB_H);
-    cell.fill(Qt::transparent);
+    const qreal ratio = PictureRatio(LV_Downs);
+    QPixmap cell = ClearPixmap(QSize(THUMB_W, THUMB_H), ratio);
     QPainter p(&cell);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const int x = (THUMB_W - thumb.width()) / 2, y = THUMB_H - thumb.height();
     p.drawImage(x, y, thumb);
     if (present)
-        p.drawImage(x, y, mark_);
+        p.drawImage(x, y, MakeMark(ratio));
     p.end();
     LV_Downs->item(index)->setIcon(QIcon(cell));
 }

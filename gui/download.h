@@ -99,7 +99,6 @@ class TF_Download : public QDialog {
     std::vector<std::string> names_;
     std::vector<QImage> thumbs_; // per item, fitted into 180 x 135
     std::vector<bool> present_;
-    QImage mark_;
     bool firstActivation_ = true;
     bool busy_ = false;
     bool closing_ = false;

@@ -2,25 +2,15 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QWheelEvent>
 #include <algorithm>
 
 #include "app/game.h"
 #include "base/busy.h"
+#include "gui/hidpi.h"
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
-
-namespace {
-
-QCursor DragCursor(const QString& file, int hotX, int hotY)
-{
-    QPixmap pm(file);
-    return pm.isNull() ? QCursor(Qt::ClosedHandCursor) : QCursor(pm, hotX, hotY);
-}
-
-} // namespace
 
 int CoreButton(Qt::MouseButton button)
 {
@@ -107,12 +97,12 @@ void TFieldWidget::SetPointerShape(int shape)
         setCursor(Qt::SizeBDiagCursor);
         break;
     case CURSOR_DRAG_PIECE:
-        setCursor(
-            DragCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-a.png"), 8, 8));
+        setCursor(PictureCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-a.png"),
+                                QPoint(8, 8), PictureRatio(this), Qt::ClosedHandCursor));
         break;
     case CURSOR_DRAG_CONTENT:
-        setCursor(
-            DragCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-b.png"), 12, 12));
+        setCursor(PictureCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-b.png"),
+                                QPoint(12, 12), PictureRatio(this), Qt::ClosedHandCursor));
         break;
     default:
         unsetCursor();

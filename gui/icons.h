@@ -1,5 +1,5 @@
-// Pictures of the front end's own buttons, drawn at twice the size for
-// sharp screens.
+// Pictures of the front end's own buttons, drawn from their outlines at the
+// size and ratio each button shows them.
 #pragma once
 
 #include <QIcon>

@@ -1,7 +1,6 @@
 #include "gui/infodialog.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,9 +10,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -56,17 +56,59 @@ std::string NameOf(const std::vector<std::string>& names, int index)
                : std::string();
 }
 
-// The report's failures go straight to a box over the dialog that asked for
+// The desktop's opener for files. Its exit status tells whether a program
+// took the file (0) or none could.
+const char* const FILE_OPENER = "xdg-open";
+
+// The report's news goes straight to a box over the window that asked for
 // it, worded like every other message.
-void ShowError(TGame& g, QWidget* parent, const TMessage& message)
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, QString text)
 {
-    QString text = Q(MessageText(g.Lang, message));
     text.replace(QStringLiteral("$D"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(PRODUCT_TITLE), QString(),
-                    QMessageBox::Ok, parent);
+    QMessageBox box(icon, QString::fromUtf8(PRODUCT_TITLE), QString(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // it names a file the player chose
     box.setText(text);
     box.exec();
+}
+
+void ShowError(TGame& g, QWidget* parent, const TMessage& message)
+{
+    ShowBox(parent, QMessageBox::Critical, Q(MessageText(g.Lang, message)));
+}
+
+// Hands the report to the desktop's opener. Its answer comes when it ends,
+// which may be only once the viewer it started is closed; when no program
+// could take the file, the player learns where the report is.
+void OpenInViewer(TGame& g, QWidget* parent, const std::string& path)
+{
+    const QString noViewer = Q(MessageText(g.Lang, ErrorMessage(MS_CantOpenReport, path)));
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setObjectName(QStringLiteral("ReportOpener"));
+    opener->setProgram(QString::fromLatin1(FILE_OPENER));
+    opener->setArguments({Q(path)});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    const QPointer<QWidget> owner(parent);
+    const bool owned = parent != nullptr;
+    auto tell = [owner, owned, noViewer] {
+        // Not while the program ends, nor over a window that is gone.
+        if (!QCoreApplication::closingDown() && (owner || !owned))
+            ShowBox(owner, QMessageBox::Warning, noViewer);
+    };
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, tell](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return; // a crash ends in finished as well
+                         opener->deleteLater();
+                         tell();
+                     });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, tell](int status, QProcess::ExitStatus how) {
+                         opener->deleteLater();
+                         if (how != QProcess::NormalExit || status != 0)
+                             tell();
+                     });
+    opener->start();
 }
 
 } // namespace
@@ -283,9 +325,7 @@ bool CreateReportCommand(TGame& g, QWidget* parent, bool openViewer)
         ShowError(g, parent, error);
         return false;
     }
-    if (openViewer && !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)))) {
-        ShowError(g, parent, ErrorMessage(MS_CantOpenReport, path));
-        return false;
-    }
+    if (openViewer)
+        OpenInViewer(g, parent, path);
     return true;
 }

@@ -60,7 +60,8 @@ class TInfoDialog : public QDialog {
 
 // The report command: gathers the machine's facts (the screen from the
 // primary screen), writes the report to g.Files.sReportFile and, with
-// openViewer, opens it in the desktop's viewer. A failed write or viewer is
-// shown in an error box (parent is its parent) and returns false; a failed
-// write leaves no file behind.
+// openViewer, hands it to the desktop's opener (xdg-open). A failed write is
+// shown in an error box (parent is its parent) and returns false, leaving no
+// file behind. When no program can show the report, a box over parent says
+// later where it was written.
 bool CreateReportCommand(TGame& g, QWidget* parent, bool openViewer = true);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/game.h"
+#include "gui/hidpi.h"
 #include "platform/bmpfile.h"
 #include "platform/canvas.h"
 #include "platform/png.h"
@@ -53,11 +54,12 @@ QLabel* MakeTitle(QWidget* parent, const char* name, int x, int y, int w)
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
-    l->setGeometry(x, y, w, TITLE_H);
+    // A desktop font larger than the design's still gets its whole line.
+    l->setGeometry(x, y, w, std::max(TITLE_H, l->fontMetrics().height()));
     return l;
 }
 
-bool LoadPicture(const std::string& path, TMyBmp& out)
+bool ReadPicture(const std::string& path, TMyBmp& out)
 {
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, size_t{16} << 20, data, nullptr))
@@ -65,30 +67,65 @@ bool LoadPicture(const std::string& path, TMyBmp& out)
     return BmpLoadPng(out, data.data(), data.size(), nullptr);
 }
 
-// The two 50 x 50 pictures of a border or mix source (at x 0 and 51) side
-// by side without the gap.
-bool PackChoicePictures(TMyBmp& out, const TMyBmp& source)
+// The twin of a picture drawn at twice its size ("name@2x.png"); left
+// empty when there is none of exactly that size.
+void LoadTwin(const std::string& path, const TMyBmp& once, TMyBmp& out)
 {
-    if (source.width < CHOICE_PICTURE_STEP + CHOICE_BUTTON_SIZE ||
-        source.height < CHOICE_BUTTON_SIZE)
+    TMyBmp twice;
+    if (once.width > 0 &&
+        ReadPicture(TwinPath(QString::fromStdString(path)).toStdString(), twice) &&
+        twice.width == 2 * once.width && twice.height == 2 * once.height)
+        out = std::move(twice);
+}
+
+// The two 50 x 50 pictures of a border or mix source (at x 0 and 51) side
+// by side without the gap; all sizes times scale for a twin.
+bool PackChoicePictures(TMyBmp& out, const TMyBmp& source, int scale = 1)
+{
+    const int size = CHOICE_BUTTON_SIZE * scale;
+    const int step = CHOICE_PICTURE_STEP * scale;
+    if (source.width < step + size || source.height < size)
         return false;
-    if (!BmpCreate24(out, 2 * CHOICE_BUTTON_SIZE, CHOICE_BUTTON_SIZE))
+    if (!BmpCreate24(out, 2 * size, size))
         return false;
     TMyRect all;
     RectSetLTWH(all, 0, 0, out.width, out.height);
     BmpFillRect(out, 0, 0, out.width, out.height, CHOICE_KEY);
     for (int i = 0; i < 2; ++i)
-        BmpBlendBlt(out, CHOICE_BUTTON_SIZE * i, 0, CHOICE_BUTTON_SIZE, CHOICE_BUTTON_SIZE, source,
-                    CHOICE_PICTURE_STEP * i, 0, CHOICE_BUTTON_SIZE, CHOICE_BUTTON_SIZE, all);
+        BmpBlendBlt(out, size * i, 0, size, size, source, step * i, 0, size, size, all);
     return true;
 }
 
-QPixmap StripPixmap(const TMyBmp& picture, int32_t face, int32_t key)
+// The shape buttons drawn at twice their size, from the masks (larger than
+// any button) and the middle of the texture's twin, so each button shows
+// the same part of the landscape as at its own size.
+bool MakeShapeButtonsTwice(TMyBmp& out, const TMyBmp& masks, const TMyBmp& textureTwice)
+{
+    TMyBmp middle;
+    if (textureTwice.width < 2 * PREVIEW_W || textureTwice.height < 2 * PREVIEW_H ||
+        !BmpCreate24(middle, PREVIEW_W, PREVIEW_H))
+        return false;
+    BmpCopyBlt(middle, 0, 0, PREVIEW_W, PREVIEW_H, textureTwice, PREVIEW_W / 2, PREVIEW_H / 2);
+    const int32_t w = 2 * SHAPE_BUTTON_W, h = 2 * SHAPE_BUTTON_H;
+    TMyBmp one;
+    if (!BmpCreate24(out, w * SHAPE_COUNT, h) || !BmpCreate24(one, w, h))
+        return false;
+    for (int32_t i = 0; i < SHAPE_COUNT; ++i) {
+        DrawPiecePreview(one, 2 * SHAPE_BUTTON_TILE, i, masks, middle, SHAPE_KEY);
+        BmpCopyBlt(out, w * i, 0, w, h, one, 0, 0);
+    }
+    return true;
+}
+
+// A button strip of a picture drawn at scale 1 or 2, for drawing at ratio.
+QPixmap StripPixmap(const TMyBmp& picture, int32_t face, int32_t key, int scale, qreal ratio)
 {
     TMyBmp strip;
     if (!MakeButtonStrip(strip, picture, face, key))
         return {};
-    return KeyedPixmap(strip, key);
+    if (scale == 1)
+        return KeyedPixmap(strip, key);
+    return QPixmap::fromImage(PictureAtRatio(QImage(), KeyedImage(strip, key), ratio));
 }
 
 } // namespace
@@ -107,6 +144,11 @@ QColor QColourOf(int32_t colour)
 
 QPixmap KeyedPixmap(const TMyBmp& strip, int32_t key)
 {
+    return QPixmap::fromImage(KeyedImage(strip, key));
+}
+
+QImage KeyedImage(const TMyBmp& strip, int32_t key)
+{
     QImage img = QImageFromBmp(strip);
     if (img.isNull())
         return {};
@@ -119,7 +161,7 @@ QPixmap KeyedPixmap(const TMyBmp& strip, int32_t key)
                 row[x] = 0;
         }
     }
-    return QPixmap::fromImage(img);
+    return img;
 }
 
 // ---------------------------------------------------------------- TLevelButton
@@ -140,11 +182,18 @@ void TLevelButton::SetPicture(const QPixmap* strip, int left, int width, int hei
 
 void TLevelButton::paintEvent(QPaintEvent*)
 {
+    QPainter p(this);
+    const qreal ratio = PaintRatio(p);
+    if (RatioNeeded)
+        RatioNeeded(ratio);
     if (!strip_ || strip_->isNull())
         return;
-    QPainter p(this);
-    const int h = strip_->height() / 2;
-    p.drawPixmap(0, 0, *strip_, left_, isEnabled() ? 0 : h, width(), h);
+    // The strip's pixels per pixel of the button: a twin's strip has more.
+    const qreal r = strip_->devicePixelRatio();
+    const qreal half = strip_->height() / 2.0;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ScaledByFraction(ratio, r));
+    p.drawPixmap(QRectF(0, 0, width(), half / r), *strip_,
+                 QRectF(left_ * r, isEnabled() ? 0 : half, width() * r, half));
 }
 
 void TLevelButton::mousePressEvent(QMouseEvent* event)
@@ -205,7 +254,9 @@ TLevelPage::TLevelPage(TGame& game, const std::string& resourceDir, int32_t face
     BmpCreate24(Preview, PREVIEW_W, PREVIEW_H);
     LoadPictures(resourceDir);
     BuildControls();
-    MakeStrips();
+    MakeStrips(PictureRatio(this));
+    for (TLevelButton* b : findChildren<TLevelButton*>())
+        b->RatioNeeded = [this](qreal ratio) { EnsureRatio(ratio); };
     Translate();
 }
 
@@ -221,16 +272,24 @@ JIG_P& TLevelPage::Def()
 
 void TLevelPage::LoadPictures(const std::string& dir)
 {
-    LoadPicture(dir + "level-shapes.png", ShapeMasks);
-    LoadPicture(dir + "level-shape-texture.png", ShapeBkg);
-    TMyBmp source;
-    if (LoadPicture(dir + "level-borders.png", source))
-        PackChoicePictures(BordersBmp, source);
-    if (LoadPicture(dir + "level-mix.png", source))
-        PackChoicePictures(MixBmp, source);
-    LoadPicture(dir + "level-rotation.png", RotationBmp);
-    LoadPicture(dir + "level-fit.png", FitBmp);
-    LoadPicture(dir + "level-save-icon.png", SaveIconBmp);
+    ReadPicture(dir + "level-shapes.png", ShapeMasks);
+    ReadPicture(dir + "level-shape-texture.png", ShapeBkg);
+    LoadTwin(dir + "level-shape-texture.png", ShapeBkg, Twice.ShapeBkg);
+    auto choices = [&](const char* name, TMyBmp& once, TMyBmp& twice) {
+        TMyBmp source, sourceTwice;
+        if (!ReadPicture(dir + name, source))
+            return;
+        PackChoicePictures(once, source);
+        LoadTwin(dir + name, source, sourceTwice);
+        PackChoicePictures(twice, sourceTwice, 2);
+    };
+    choices("level-borders.png", BordersBmp, Twice.Borders);
+    choices("level-mix.png", MixBmp, Twice.Mix);
+    ReadPicture(dir + "level-rotation.png", RotationBmp);
+    LoadTwin(dir + "level-rotation.png", RotationBmp, Twice.Rotation);
+    ReadPicture(dir + "level-fit.png", FitBmp);
+    LoadTwin(dir + "level-fit.png", FitBmp, Twice.Fit);
+    ReadPicture(dir + "level-save-icon.png", SaveIconBmp);
 }
 
 void TLevelPage::BuildControls()
@@ -353,15 +412,30 @@ void TLevelPage::BuildControls()
            FitBmp);
 }
 
-void TLevelPage::MakeStrips()
+void TLevelPage::EnsureRatio(qreal ratio)
 {
-    TMyBmp shapes;
+    if (ratio != stripsRatio_)
+        MakeStrips(ratio);
+}
+
+void TLevelPage::MakeStrips(qreal ratio)
+{
+    stripsRatio_ = ratio;
+    // Each strip from the twin of its picture where the screen has more
+    // device pixels than pixels and the twin is there.
+    auto strip = [&](const TMyBmp& once, const TMyBmp& twice, int32_t key) {
+        const bool useTwice = ratio > 1 && twice.width > 0;
+        return StripPixmap(useTwice ? twice : once, face_, key, useTwice ? 2 : 1, ratio);
+    };
+    TMyBmp shapes, shapesTwice;
+    if (ratio > 1 && Twice.ShapeBkg.width > 0)
+        MakeShapeButtonsTwice(shapesTwice, ShapeMasks, Twice.ShapeBkg);
     if (MakeShapeButtons(shapes, ShapeMasks, ShapeBkg))
-        ShapeStrip = StripPixmap(shapes, face_, SHAPE_KEY);
-    BorderStrip = StripPixmap(BordersBmp, face_, CHOICE_KEY);
-    MixStrip = StripPixmap(MixBmp, face_, CHOICE_KEY);
-    RotationStrip = StripPixmap(RotationBmp, face_, CHOICE_KEY);
-    FitStrip = StripPixmap(FitBmp, face_, CHOICE_KEY);
+        ShapeStrip = strip(shapes, shapesTwice, SHAPE_KEY);
+    BorderStrip = strip(BordersBmp, Twice.Borders, CHOICE_KEY);
+    MixStrip = strip(MixBmp, Twice.Mix, CHOICE_KEY);
+    RotationStrip = strip(RotationBmp, Twice.Rotation, CHOICE_KEY);
+    FitStrip = strip(FitBmp, Twice.Fit, CHOICE_KEY);
     for (TLevelButton* b : ShapeButtons)
         b->SetPicture(&ShapeStrip, SHAPE_BUTTON_W * b->Tag(), SHAPE_BUTTON_W, SHAPE_BUTTON_H);
     for (TLevelButton* b : BorderButtons)
@@ -370,8 +444,8 @@ void TLevelPage::MakeStrips()
     for (TLevelButton* b : MixButtons)
         b->SetPicture(&MixStrip, CHOICE_BUTTON_SIZE * b->Tag(), CHOICE_BUTTON_SIZE,
                       CHOICE_BUTTON_SIZE);
-    I_Rotation->SetPicture(&RotationStrip, 0, RotationStrip.width(), RotationStrip.height() / 2);
-    I_FitToScreen->SetPicture(&FitStrip, 0, FitStrip.width(), FitStrip.height() / 2);
+    I_Rotation->SetPicture(&RotationStrip, 0, RotationBmp.width, RotationBmp.height);
+    I_FitToScreen->SetPicture(&FitStrip, 0, FitBmp.width, FitBmp.height);
 }
 
 void TLevelPage::Translate()

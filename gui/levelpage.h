@@ -3,8 +3,10 @@
 // count and one piece shown at its real size.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,12 @@ class TLevelButton : public QWidget {
   public:
     TLevelButton(int tag, QWidget* parent);
     int Tag() const { return tag_; }
-    // The strip (both halves) and this button's column in it.
+    // The strip (both halves) and this button's column in it, in pixels of
+    // the button (the strip may have more device pixels per pixel).
     void SetPicture(const QPixmap* strip, int left, int width, int height);
+    // Told the ratio of every device the button is drawn on, before it
+    // draws, so the strip can be made for it.
+    std::function<void(qreal ratio)> RatioNeeded;
 
   Q_SIGNALS:
     void Pressed(int tag);
@@ -104,6 +110,10 @@ class TLevelPage : public QWidget {
     bool FitOn() const { return fit_ != 0; }
     const TMyBmp& PreviewBmp() const { return Preview; }
 
+    // Makes the button strips for drawing at ratio device pixels per pixel
+    // (from the pictures' twins above 1), unless they are made for it.
+    void EnsureRatio(qreal ratio);
+
     // Simulated presses, as a click on the control would do.
     void PressShape(int tag);
     void PressBorder(int tag);
@@ -122,7 +132,7 @@ class TLevelPage : public QWidget {
   private:
     void BuildControls();
     void LoadPictures(const std::string& resourceDir);
-    void MakeStrips();
+    void MakeStrips(qreal ratio);
     void PieceSizeChanged(int position);
     void DrawPreview();
     void ShowRotationText();
@@ -145,7 +155,12 @@ class TLevelPage : public QWidget {
     // Source pictures and the button strips made from them.
     TMyBmp ShapeMasks, ShapeBkg, BordersBmp, MixBmp, RotationBmp, FitBmp, SaveIconBmp;
     TMyBmp Preview; // 164 x 168
+    // The pictures' twins, drawn at twice the size; empty where missing.
+    struct {
+        TMyBmp ShapeBkg, Borders, Mix, Rotation, Fit;
+    } Twice;
     QPixmap ShapeStrip, BorderStrip, MixStrip, RotationStrip, FitStrip;
+    qreal stripsRatio_ = 0;
 
   public:
     // Controls, named as the layout names them.
@@ -187,3 +202,4 @@ int32_t ColourOf(const QColor& c);
 QColor QColourOf(int32_t colour);
 // A strip as a pixmap whose key-coloured pixels are transparent.
 QPixmap KeyedPixmap(const TMyBmp& strip, int32_t key);
+QImage KeyedImage(const TMyBmp& strip, int32_t key);

@@ -102,8 +102,10 @@ int main(int argc, char** argv)
     splash->repaint();
     app.processEvents();
 
+    // Maximised, as the desktop opens a main window over the whole work
+    // area; restored, it is 9/10 of that.
     TMainWindow window(g);
-    window.show();
+    window.showMaximized();
     window.AfterShow();
 
     // The splash stays at least two seconds, however fast the start was.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSoundEffect>
+#include <QStyle>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,6 +54,8 @@ namespace {
 
 constexpr int PROGRESS_W = 420;
 constexpr int PROGRESS_H = 100;
+// The product's page on the maker's site.
+constexpr const char* PRODUCT_PAGE = "velor-holvane.htm";
 
 QString Q(const std::string& s)
 {
@@ -142,6 +145,9 @@ TProgressPanel::TProgressPanel(QWidget* parent, const QImage& skin) : QWidget(pa
 void TProgressPanel::Start(const QString& caption)
 {
     caption_ = caption;
+    // A longer caption (another language) widens the panel; the bar follows.
+    const int margins = width() - CaptionRect().width();
+    setFixedWidth(std::max(PROGRESS_W, fontMetrics().horizontalAdvance(caption) + margins));
     pos_ = 0;
     update();
 }
@@ -183,7 +189,7 @@ void TProgressPanel::paintEvent(QPaintEvent*)
     bar(22, barW);
     bar(1, pos_ * barW / max_);
     p.setPen(QColor(0x30, 0x30, 0x30));
-    p.drawText(QRect(20, 18, w - 40, 30), Qt::AlignCenter, caption_);
+    p.drawText(CaptionRect(), Qt::AlignCenter, caption_);
 }
 
 // ---------------------------------------------------------------- main window
@@ -230,7 +236,9 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     FieldSetup(g_, screenSize.width(), screenSize.height(), work.width(),
                work.height() - TOOLBAR_HEIGHT);
     field_->SyncImage();
-    resize(work.size() * 9 / 10);
+    // The geometry the window has when it is not maximised (the program
+    // shows it maximised, over the whole work area).
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, work.size() * 9 / 10, work));
 
     connect(toolbar_, &TToolbar::Clicked, this, &TMainWindow::Run);
     connect(field_, &TFieldWidget::FieldResized, this, &TMainWindow::FieldResized);
@@ -346,8 +354,9 @@ void TMainWindow::OpenAtStart(const std::string& path)
 
 void TMainWindow::OpenHandedOver(const QStringList& files)
 {
+    // Back as it was before: maximised, full screen or as the player sized it.
     if (isMinimized())
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
     if (files.isEmpty() || g_.bBusy)
@@ -365,17 +374,19 @@ void TMainWindow::QuickHelpAtStart()
     }
 }
 
-QString TMainWindow::HomePageUrl()
+QList<QUrl> TMainWindow::WebPageUrls(const QString& page)
 {
-    return QStringLiteral(VELOR_HOME_URL);
-}
-
-QString TMainWindow::ProductPageUrl()
-{
-    QString base = QStringLiteral(VELOR_PRODUCT_URL_BASE);
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base + QStringLiteral("velor-holvane.htm");
+    // The maker's site under both its addresses, the first one first; a
+    // packager may leave the second one empty.
+    QList<QUrl> urls;
+    for (QString base : {QStringLiteral(VELOR_HOME_URL), QStringLiteral(VELOR_HOME_URL_2)}) {
+        if (base.isEmpty())
+            continue;
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        urls << QUrl(base + page);
+    }
+    return urls;
 }
 
 void TMainWindow::Run(int item)
@@ -445,10 +456,11 @@ void TMainWindow::MenuCommand(int item)
         break;
     }
     case MI_HelpHomePage:
-        QDesktopServices::openUrl(QUrl(HomePageUrl()));
-        break;
     case MI_HelpProductHomePage:
-        QDesktopServices::openUrl(QUrl(ProductPageUrl()));
+        // Each address is handed on without waiting for the browser.
+        for (const QUrl& url :
+             WebPageUrls(item == MI_HelpHomePage ? QString() : QString::fromLatin1(PRODUCT_PAGE)))
+            QDesktopServices::openUrl(url);
         break;
     default:
         break;
@@ -465,10 +477,10 @@ int TMainWindow::ShowMsg(const std::string& text, int flags)
 
 void TMainWindow::ProgressShow(const std::string& caption)
 {
+    progress_->Start(Q(caption));
     const QRect f = field_->geometry();
     progress_->move(f.left() + (f.width() - progress_->width()) / 2,
                     f.top() + (f.height() - progress_->height()) / 2);
-    progress_->Start(Q(caption));
     progress_->show();
     progress_->raise();
     EnableFileCommands(g_, false);
@@ -515,6 +527,9 @@ void TMainWindow::SyncUi()
 {
     uiSyncPending_ = false;
     toolbar_->Sync();
+    // A saved game brings its own play scheme along.
+    if (quickHelp_->isVisible())
+        quickHelp_->FollowPlayScheme();
 }
 
 void TMainWindow::SetFieldCursor(int shape)
@@ -584,10 +599,17 @@ void TMainWindow::ApplyFullScreen()
 {
     const int oldW = FieldW(g_), oldH = FieldH(g_);
     switchingFullScreen_ = true;
-    if (g_.bFullScreen)
+    if (g_.bFullScreen) {
+        // Leaving full screen brings back the window as it was.
+        maximizedBeforeFullScreen_ = isMaximized();
+        geometryBeforeFullScreen_ = geometry();
         showFullScreen();
-    else
+    } else if (maximizedBeforeFullScreen_ || !geometryBeforeFullScreen_.isValid()) {
         showMaximized();
+    } else {
+        showNormal();
+        setGeometry(geometryBeforeFullScreen_);
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     switchingFullScreen_ = false;
     toolbar_->Layout(g_.bFullScreen ? width() : width(), g_.bFullScreen);
@@ -661,13 +683,15 @@ void TMainWindow::ThumbChanged(const std::string& fileName)
 
 bool TMainWindow::AskSaveImagePath(std::string& path)
 {
-    const QString start =
-        Q(g_.Files.sPicturesDir + (path.empty() ? g_.Files.sJigName + ".bmp" : path));
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, Q(Text(g_, "Main Form", "SD_SaveImage")), start, QStringLiteral("Bitmap (*.bmp)"));
-    if (chosen.isEmpty())
+    // path is where the dialog starts: a folder and a file name in it.
+    QFileDialog dialog(this, Q(Text(g_, "Main Form", "SD_SaveImage")), Q(path),
+                       QStringLiteral("Bitmap (*.bmp)"));
+    dialog.setObjectName(QStringLiteral("SD_SaveImage"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    path = chosen.toStdString();
+    path = dialog.selectedFiles().front().toStdString();
     if (!path.ends_with(".bmp") && !path.ends_with(".BMP"))
         path += ".bmp";
     return true;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -29,8 +30,11 @@ class TProgressPanel : public QWidget {
     Q_OBJECT
   public:
     TProgressPanel(QWidget* parent, const QImage& skin);
+    // Widens the panel when the caption needs more room than it has.
     void Start(const QString& caption);
     void Set(int pos, int max);
+    // Where the caption is written.
+    QRect CaptionRect() const { return QRect(20, 18, width() - 40, 30); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,9 +73,9 @@ class TMainWindow : public QWidget, public IFrontEnd {
     TQuickHelp* QuickHelp() const { return quickHelp_; }
     TInfoDialog* InfoDialog() const { return info_; }
     TF_Download* DownloadDialog() const { return download_; }
-    // The web addresses the two home-page commands open.
-    static QString HomePageUrl();
-    static QString ProductPageUrl();
+    // The addresses of a page of the maker's site (empty: its home page),
+    // which the two web commands open one after the other.
+    static QList<QUrl> WebPageUrls(const QString& page);
     // Runs a menu command as the menu and the toolbar do.
     void Run(int item);
     // The desktop's work area or the screen changed: fit sizes, full-screen
@@ -128,6 +132,8 @@ class TMainWindow : public QWidget, public IFrontEnd {
     QTimer autoSave_;
     bool uiSyncPending_ = false;
     bool switchingFullScreen_ = false;
+    bool maximizedBeforeFullScreen_ = true;
+    QRect geometryBeforeFullScreen_;
     QMetaObject::Connection screenWatch_[2];
     std::unique_ptr<QSoundEffect> sound_;
     // Freed before the child windows, the viewer included.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/game.h"
+#include "gui/hidpi.h"
 #include "play/menu.h"
 #include "ui/lang.h"
 
@@ -60,10 +61,9 @@ const char* const KEYCAP_STYLE =
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dde1e6); }";
 
 // A mouse seen from above with one button lit.
-QPixmap MousePicture(bool rightLit)
+QPixmap MousePicture(bool rightLit, qreal ratio)
 {
-    QPixmap pm(MOUSE_W, MOUSE_H);
-    pm.fill(Qt::transparent);
+    QPixmap pm = ClearPixmap(QSize(MOUSE_W, MOUSE_H), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body(3.5, 2.5, MOUSE_W - 7, MOUSE_H - 5);
@@ -96,10 +96,9 @@ QPixmap MousePicture(bool rightLit)
 }
 
 // The wheel and the way it turns.
-QPixmap WheelPicture(bool up)
+QPixmap WheelPicture(bool up, qreal ratio)
 {
-    QPixmap pm(WHEEL_W, WHEEL_H);
-    pm.fill(Qt::transparent);
+    QPixmap pm = ClearPixmap(QSize(WHEEL_W, WHEEL_H), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF wheel(3.5, 6.5, 10, 27);
@@ -155,6 +154,30 @@ QLabel* Picture(QWidget* parent, const char* name, const QRect& r)
 int ColumnLeft(int w)
 {
     return PIC_LEFT + (PIC_COLUMN - w) / 2;
+}
+
+// The modifiers a play scheme names (0 none, 1 Shift, 2 Alt, 4 Ctrl): the
+// text before a rotation row's wheel, with its English words, and the key's
+// own name, which the game leaves untranslated as in the menu's shortcuts.
+struct TModifierText {
+    int shift;
+    const char* key;
+    const char* english;
+    const char* name;
+};
+constexpr TModifierText MODIFIER_TEXTS[] = {
+    {SS_CTRL, "L_Ctrl", "+Ctrl or", "Ctrl"},
+    {SS_ALT, "L_Alt", "+Alt or", "Alt"},
+    {SS_SHIFT, "L_Shift", "+Shift or", "Shift"},
+    {0, "L_Or", "or", ""},
+};
+
+const TModifierText& ModifierText(int shift)
+{
+    for (const TModifierText& m : MODIFIER_TEXTS)
+        if (m.shift == shift)
+            return m;
+    return MODIFIER_TEXTS[0];
 }
 
 } // namespace
@@ -243,28 +266,28 @@ void TQuickHelp::BuildForm()
 
     const int mouseRow = MOUSE_H + 4;
     I_MouseCW = Picture(P_Form, "I_MouseCW", QRect(ColumnLeft(MOUSE_W), y, MOUSE_W, MOUSE_H));
-    I_MouseCW->setPixmap(MousePicture(true));
+    I_MouseCW->setPixmap(MousePicture(true, PictureRatio(this)));
     L_Ctrl = TextLabel(P_Form, "L_Ctrl", "+Ctrl or", QRect(TEXT_LEFT, y, 60, MOUSE_H));
     L_Ctrl->setWordWrap(false);
     I_Wheel = Picture(P_Form, "I_Wheel",
                       QRect(TEXT_LEFT + 65, y + (MOUSE_H - WHEEL_H) / 2, WHEEL_W, WHEEL_H));
-    I_Wheel->setPixmap(WheelPicture(false));
+    I_Wheel->setPixmap(WheelPicture(false, PictureRatio(this)));
     L_RotateCW = TextLabel(P_Form, "L_RotateCW", "To rotate clockwise", QRect(0, y, 10, MOUSE_H));
     y += mouseRow;
 
     I_MouseCCW = Picture(P_Form, "I_MouseCCW", QRect(ColumnLeft(MOUSE_W), y, MOUSE_W, MOUSE_H));
-    I_MouseCCW->setPixmap(MousePicture(false));
+    I_MouseCCW->setPixmap(MousePicture(false, PictureRatio(this)));
     L_Ctrl1 = TextLabel(P_Form, "L_Ctrl1", "+Ctrl or", QRect(TEXT_LEFT, y, 60, MOUSE_H));
     L_Ctrl1->setWordWrap(false);
     I_Wheel1 = Picture(P_Form, "I_Wheel1",
                        QRect(TEXT_LEFT + 65, y + (MOUSE_H - WHEEL_H) / 2, WHEEL_W, WHEEL_H));
-    I_Wheel1->setPixmap(WheelPicture(true));
+    I_Wheel1->setPixmap(WheelPicture(true, PictureRatio(this)));
     L_RotateCCW =
         TextLabel(P_Form, "L_RotateCCW", "To rotate counterclockwise", QRect(0, y, 10, MOUSE_H));
     y += mouseRow;
 
     I_MouseMove = Picture(P_Form, "I_MouseMove", QRect(ColumnLeft(MOUSE_W), y, MOUSE_W, MOUSE_H));
-    I_MouseMove->setPixmap(MousePicture(true));
+    I_MouseMove->setPixmap(MousePicture(true, PictureRatio(this)));
     L_MoveOW = TextLabel(P_Form, "L_MoveOW", "To move a piece to other window",
                          QRect(TEXT_LEFT, y, textW, MOUSE_H));
     y += MOUSE_H + 8;
@@ -290,8 +313,11 @@ void TQuickHelp::BuildForm()
 
 void TQuickHelp::LoadToolbarPictures()
 {
-    const QImage skin = QImage(QString::fromStdString(g_.Files.sExeDir + "resources/toolbar.png"))
-                            .convertToFormat(QImage::Format_RGB32);
+    picturesRatio_ = PictureRatio(this);
+    const QImage skin =
+        LoadPicture(QString::fromStdString(g_.Files.sExeDir + "resources/toolbar.png"),
+                    picturesRatio_)
+            .convertToFormat(QImage::Format_RGB32);
     const struct {
         QLabel* picture;
         int button;
@@ -302,10 +328,10 @@ void TQuickHelp::LoadToolbarPictures()
     for (const auto& p : pictures) {
         const QRect src(SKIN_PITCH * SkinColumn(p.button) + 1, SKIN_NORMAL_TOP, BUTTON, BUTTON);
         // A missing or too small skin leaves the picture empty.
-        if (skin.isNull() || !skin.rect().contains(src))
+        if (skin.isNull() || !QRectF(skin.rect()).contains(SheetRect(skin, src)))
             p.picture->clear();
         else
-            p.picture->setPixmap(QPixmap::fromImage(skin.copy(src)));
+            p.picture->setPixmap(QPixmap::fromImage(SheetPart(skin, src)));
     }
 }
 
@@ -322,22 +348,62 @@ void TQuickHelp::Translate()
     L_Ctrl1->setText(L_Ctrl->text());
     CB_Show->setText(text(CB_Show));
     B_Close->setText(QString::fromStdString(LangText(g_.Lang, LS_ALL, "B_Close")));
+    FollowPlayScheme();
+}
+
+void TQuickHelp::FollowPlayScheme()
+{
+    const PLAY_SCHEME& s = g_.Play;
+    auto modifier = [this](int shift) {
+        const TModifierText& m = ModifierText(shift);
+        return g_.Lang.LangItems.empty()
+                   ? QString::fromUtf8(m.english)
+                   : QString::fromStdString(LangText(g_.Lang, LS_QUICK_HELP, m.key));
+    };
+    // The mouse rows show the buttons and keys that do it in this game.
+    I_MouseCW->setPixmap(MousePicture(s.RotCW_Button == 1, PictureRatio(this)));
+    I_MouseCCW->setPixmap(MousePicture(s.RotCCW_Button == 1, PictureRatio(this)));
+    I_MouseMove->setPixmap(MousePicture(s.MoveOW_Button == 1, PictureRatio(this)));
+    L_Ctrl->setText(modifier(s.RotCW_Shift));
+    L_Ctrl1->setText(modifier(s.RotCCW_Shift));
+    QString move = g_.Lang.LangItems.empty()
+                       ? QStringLiteral("To move a piece to other window")
+                       : QString::fromStdString(LangText(g_.Lang, LS_QUICK_HELP, "L_MoveOW"));
+    if (s.MoveOW_Shift != 0)
+        move += QStringLiteral(" (+%1)").arg(QString::fromUtf8(ModifierText(s.MoveOW_Shift).name));
+    L_MoveOW->setText(move);
+    // With one side there is no other one to switch or send to.
+    for (QWidget* w : {static_cast<QWidget*>(I_Side1), static_cast<QWidget*>(I_Side2),
+                       static_cast<QWidget*>(L_Spacebar), static_cast<QWidget*>(L_Switch),
+                       static_cast<QWidget*>(I_MouseMove), static_cast<QWidget*>(L_MoveOW)})
+        w->setEnabled(!s.bSingleWin);
     LayoutQuickHelp();
 }
 
 void TQuickHelp::LayoutQuickHelp()
 {
     // "+Ctrl or" sizes itself to its text; the wheels and the rotation texts
-    // follow it.
+    // follow the longer of the two rows' texts.
     for (QLabel* l : {L_Ctrl, L_Ctrl1})
         l->resize(l->sizeHint().width(), l->height());
-    const int wheelLeft = L_Ctrl->x() + L_Ctrl->width() + 5;
+    const int wheelLeft =
+        std::max(L_Ctrl->x() + L_Ctrl->width(), L_Ctrl1->x() + L_Ctrl1->width()) + 5;
     I_Wheel->move(wheelLeft, I_Wheel->y());
     I_Wheel1->move(wheelLeft, I_Wheel1->y());
     const int rotateLeft = I_Wheel->x() + I_Wheel->width() + 18;
     const int rotateRight = Shape1->x() + Shape1->width() - 10;
     for (QLabel* l : {L_RotateCW, L_RotateCCW})
         l->setGeometry(rotateLeft, l->y(), std::max(0, rotateRight - rotateLeft), l->height());
+
+    // The space bar's key is as wide as its name, centred under the side
+    // buttons; the text beside it makes way for a wider key.
+    const int keyW = std::max(PIC_COLUMN + 12, L_Spacebar->sizeHint().width());
+    const int keyCentre = (I_Side1->x() + I_Side2->x() + I_Side2->width()) / 2;
+    L_Spacebar->setGeometry(std::max(FRAME_MARGIN + 2, keyCentre - keyW / 2), L_Spacebar->y(), keyW,
+                            L_Spacebar->height());
+    const int switchLeft = std::max(TEXT_LEFT, L_Spacebar->x() + keyW + 6);
+    L_Switch->setGeometry(switchLeft, L_Switch->y(), std::max(0, rotateRight - switchLeft),
+                          L_Switch->height());
 
     const int captionW = QFontMetrics(CB_Show->font()).horizontalAdvance(CB_Show->text());
     const int space = B_Close->x() - CB_Show->x() - 16;
@@ -401,6 +467,13 @@ bool TQuickHelp::eventFilter(QObject* watched, QEvent* event)
 void TQuickHelp::showEvent(QShowEvent* event)
 {
     CB_Show->setChecked(g_.bQuickHelp);
+    // Shown on a screen of another ratio than its pictures were made for.
+    if (PictureRatio(this) != picturesRatio_) {
+        LoadToolbarPictures();
+        I_Wheel->setPixmap(WheelPicture(false, picturesRatio_));
+        I_Wheel1->setPixmap(WheelPicture(true, picturesRatio_));
+    }
+    FollowPlayScheme();
     setFixedSize(P_Form->size());
     QWidget::showEvent(event);
 }

@@ -22,8 +22,13 @@ class TQuickHelp : public QWidget {
     // already loaded the window translates itself at once.
     TQuickHelp(TGame& g, QWidget* keyTarget, QWidget* parent = nullptr);
 
-    // Every text from the loaded language, then LayoutQuickHelp.
+    // Every text from the loaded language, then FollowPlayScheme.
     void Translate();
+    // The mouse rows show the buttons and keys of the play scheme (g.Play),
+    // and the rows of the second side are greyed in single-window play, where
+    // there is no other side; then LayoutQuickHelp. Runs whenever the window
+    // is shown.
+    void FollowPlayScheme();
     // Fits the rotation rows, the check box and the Close button to the
     // current texts; the window's height follows.
     void LayoutQuickHelp();
@@ -48,6 +53,7 @@ class TQuickHelp : public QWidget {
 
     TGame& g_;
     QPointer<QWidget> keyTarget_;
+    qreal picturesRatio_ = 1; // of the screen the pictures were made for
 
   public:
     // Controls, named as the layout names them.

@@ -6,6 +6,7 @@
 #include <QToolTip>
 
 #include "app/game.h"
+#include "gui/hidpi.h"
 #include "play/menu.h"
 
 namespace {
@@ -24,8 +25,15 @@ TToolbar::TToolbar(TGame& g, QWidget* parent) : QWidget(parent), g_(g)
 
 bool TToolbar::LoadSkins(const QString& resourceDir)
 {
-    skin_ = QImage(resourceDir + "toolbar.png").convertToFormat(QImage::Format_RGB32);
-    windowSkin_ = QImage(resourceDir + "4.png").convertToFormat(QImage::Format_ARGB32);
+    resourceDir_ = resourceDir;
+    return LoadSkinsAt(PictureRatio(this));
+}
+
+bool TToolbar::LoadSkinsAt(qreal ratio)
+{
+    skinRatio_ = ratio;
+    skin_ = LoadPicture(resourceDir_ + "toolbar.png", ratio).convertToFormat(QImage::Format_RGB32);
+    windowSkin_ = LoadPicture(resourceDir_ + "4.png", ratio).convertToFormat(QImage::Format_ARGB32);
     update();
     return !skin_.isNull() && !windowSkin_.isNull();
 }
@@ -113,14 +121,27 @@ int TToolbar::ButtonAt(const QPoint& p) const
 void TToolbar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // The skins of the screen the toolbar is on now (or of the picture it
+    // is drawn into).
+    const qreal ratio = PaintRatio(p);
+    if (ratio != skinRatio_ && !resourceDir_.isEmpty())
+        LoadSkinsAt(ratio);
     if (!windowSkin_.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform,
+                        ScaledByFraction(ratio, windowSkin_.devicePixelRatio()));
+        auto part = [&](int x, int left, int w) {
+            p.drawImage(QPointF(x, 0), windowSkin_,
+                        SheetRect(windowSkin_, QRectF(left, 115, w, TOOLBAR_HEIGHT)));
+        };
         for (int x = 0; x < width(); x += 50)
-            p.drawImage(QPoint(x, 0), windowSkin_, QRect(318, 115, 50, TOOLBAR_HEIGHT));
-        p.drawImage(QPoint(0, 0), windowSkin_, QRect(308, 115, 10, TOOLBAR_HEIGHT));
-        p.drawImage(QPoint(width() - 10, 0), windowSkin_, QRect(368, 115, 10, TOOLBAR_HEIGHT));
+            part(x, 318, 50);
+        part(0, 308, 10);
+        part(width() - 10, 368, 10);
     } else {
         p.fillRect(rect(), QColor(0xE8, 0xE8, 0xE8));
     }
+    p.setRenderHint(QPainter::SmoothPixmapTransform,
+                    ScaledByFraction(ratio, skin_.devicePixelRatio()));
     for (int i = 0; i < TOOLBAR_BUTTONS; ++i) {
         const TToolButton& b = g_.Menu.buttons[i];
         if (!b.visible)
@@ -130,9 +151,9 @@ void TToolbar::paintEvent(QPaintEvent*)
         QRect r = rects_[i];
         if (i == hot_ && down_)
             r.translate(1, 1);
-        const QRect src(30 * b.skinIndex + 1, row, r.width(), BUTTON);
+        const QRectF src(30 * b.skinIndex + 1, row, r.width(), BUTTON);
         if (!skin_.isNull())
-            p.drawImage(r.topLeft(), skin_, src);
+            p.drawImage(QPointF(r.topLeft()), skin_, SheetRect(skin_, src));
     }
 }
 

@@ -16,7 +16,9 @@ class TToolbar : public QWidget {
   public:
     TToolbar(TGame& g, QWidget* parent = nullptr);
 
-    // Loads the toolbar skin and the window skin; false when one is missing.
+    // Loads the toolbar skin and the window skin from resourceDir, at the
+    // screen's ratio (and again when drawn at another); false when one is
+    // missing.
     bool LoadSkins(const QString& resourceDir);
     // Places the buttons for a window of width w.
     void Layout(int w, bool fullScreen);
@@ -40,8 +42,11 @@ class TToolbar : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    bool LoadSkinsAt(qreal ratio);
     int ButtonAt(const QPoint& p) const;
     TGame& g_;
+    QString resourceDir_;
+    qreal skinRatio_ = 1;
     QImage skin_;
     QImage windowSkin_;
     QRect rects_[23];

@@ -25,6 +25,7 @@
 #include "platform/picture.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
+#include "tests/support/runtool.h"
 #include "tests/support/temphome.h"
 
 namespace fs = std::filesystem;
@@ -810,6 +811,70 @@ TEST_F(JigFiles, MakerRefusesWhatTheGameCannotPlay)
     EXPECT_EQ(error.key, "MS_NotAPicture");
     EXPECT_FALSE(MakeJigsawFromFile((Dir / "none.jpg").string(), {}, made, &error));
     EXPECT_EQ(error.key, "MS_CantOpenFile");
+}
+
+// The maker as the player runs it: a photo larger than the sample jigsaws
+// is scaled down unless --max-side asks for more, and never scaled up.
+TEST_F(JigFiles, MakerToolKeepsPicturesToTheSamplesSizeUnlessAsked)
+{
+#ifndef VELOR_MAKE_JIGSAW
+    GTEST_SKIP() << "velor-make-jigsaw is not built in this configuration";
+#else
+    const std::string large = Write("large.jpg", Jpeg(Pattern(2400, 1500)));
+    const std::string small = Write("small.bmp", Bmp(Pattern(1000, 700)));
+    struct Case {
+        const char* name;
+        const std::string& picture;
+        std::vector<std::string> options;
+        int32_t w, h;
+        const char* says; // in the tool's report
+    };
+    const Case cases[] = {
+        {"large, by default", large, {}, 1600, 1000, "scaled down from 2400 x 1500"},
+        {"large, more asked for", large, {"--max-side", "2400"}, 2400, 1500, "(JPEG)"},
+        {"large, less asked for", large, {"--max-side", "800"}, 800, 500, "from 2400 x 1500"},
+        {"small, by default", small, {}, 1000, 700, "(JPEG)"},
+        {"small, more asked for", small, {"--max-side", "5000"}, 1000, 700, "(JPEG)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = (Dir / "made.vlr").string();
+        std::vector<std::string> args = {c.picture, out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const TToolRun run = RunTool(VELOR_MAKE_JIGSAW, args, (Dir / "tool.log").string());
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        ASSERT_TRUE(Read(out, JIG_EXAMINE));
+        EXPECT_EQ(g.DlgJigP.ImageW, c.w);
+        EXPECT_EQ(g.DlgJigP.ImageH, c.h);
+        fs::remove(out);
+    }
+    // The help says what happens, with the size it keeps to.
+    const TToolRun help = RunTool(VELOR_MAKE_JIGSAW, {"--help"}, (Dir / "tool.log").string());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("is scaled down to that by default"), std::string::npos);
+    EXPECT_NE(help.output.find("(default " + std::to_string(JIG_DEFAULT_MAX_SIDE) + ")"),
+              std::string::npos)
+        << help.output;
+#endif
+}
+
+// The maker's default size is that of the largest sample jigsaw, so a
+// player's own photo makes a game like the ones the game comes with.
+TEST_F(JigFiles, MakerDefaultIsTheLargestSamplesSize)
+{
+    int32_t largest = 0;
+    int samples = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(VELOR_SOURCE_DIR) / "data" / "jigsaws")) {
+        if (e.path().extension() != ".vlr")
+            continue;
+        ASSERT_TRUE(Read(e.path().string(), JIG_EXAMINE)) << e.path();
+        largest = std::max({largest, g.DlgJigP.ImageW, g.DlgJigP.ImageH});
+        ++samples;
+    }
+    ASSERT_GT(samples, 0);
+    EXPECT_EQ(largest, JIG_DEFAULT_MAX_SIDE);
+    EXPECT_EQ(TJigMakeOptions{}.MaxSide, JIG_DEFAULT_MAX_SIDE);
 }
 
 TEST(JigMaker, SizesAndShrinking)

@@ -585,9 +585,9 @@ std::vector<Needed> KeysTheGameUses()
     keys.push_back({LS_DOWNLOAD, "MS_SomeFailed", "d"});
     keys.push_back({LS_DOWNLOAD, "Q_TryAnotherDnSrc", "ss"});
     add(LS_FINISH, {"FormCaption", "L_Congratulations", "L_Solved", "L_AskForSave", "B_Save"});
-    add(LS_QUICK_HELP,
-        {"FormCaption", "L_Click", "L_Contents", "L_Open", "L_Download", "L_Menu", "L_RotateCW",
-         "L_RotateCCW", "L_Ctrl", "L_MoveOW", "L_Switch", "L_Spacebar", "CB_Show"});
+    add(LS_QUICK_HELP, {"FormCaption", "L_Click", "L_Contents", "L_Open", "L_Download", "L_Menu",
+                        "L_RotateCW", "L_RotateCCW", "L_Ctrl", "L_Alt", "L_Shift", "L_Or",
+                        "L_MoveOW", "L_Switch", "L_Spacebar", "CB_Show"});
     add(LS_COLOR_PICKER, {"L_PalCap", "L_GammaCap", "L_DefColCap", "L_SelColCap", "L_BkgPicsCap"});
     return keys;
 }

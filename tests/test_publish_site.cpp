@@ -10,12 +10,10 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/jigfile.h"
@@ -24,8 +22,7 @@
 #include "platform/jpeg.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/messages.h"
-
-extern char** environ;
+#include "tests/support/runtool.h"
 
 namespace fs = std::filesystem;
 
@@ -98,11 +95,6 @@ std::map<std::string, Bytes> Tree(const fs::path& dir)
     return files;
 }
 
-struct TRun {
-    int exitCode = -1;
-    std::string output; // stdout and stderr
-};
-
 class PublishSite : public testing::Test {
   protected:
     void SetUp() override
@@ -136,31 +128,9 @@ class PublishSite : public testing::Test {
         return path.string();
     }
 
-    // Runs the tool with its output in a file; no pipe, so a chatty run
-    // cannot block on a full one.
-    TRun Run(std::vector<std::string> args)
+    TToolRun Run(std::vector<std::string> args)
     {
-        const std::string log = (Dir / "tool.log").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        args.insert(args.begin(), Tool);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        TRun r;
-        const int err = posix_spawn(&pid, Tool.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(err, 0) << Tool;
-        int status = 0;
-        if (err == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            r.exitCode = WEXITSTATUS(status);
-        r.output = ReadText(log);
-        return r;
+        return RunTool(Tool, std::move(args), (Dir / "tool.log").string());
     }
 
     std::string Tool;
@@ -194,7 +164,7 @@ TEST_P(PublishSiteFormats, WritesTheSiteAndTheDownloadList)
         args.insert(args.end(), {"--format", c.format});
     if (c.siteDir)
         args.insert(args.end(), {"--site-dir", c.siteDir});
-    const TRun run = Run(args);
+    const TToolRun run = Run(args);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     const std::string site = c.expectedSiteDir;
@@ -297,7 +267,7 @@ TEST_F(PublishSite, RefusesWithoutWritingAnything)
             args.push_back(c.file);
         args.insert(args.end(), {"--out", Out.string()});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const TRun run = Run(args);
+        const TToolRun run = Run(args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.output;
         const std::string named = c.file.empty() ? c.extra[c.extra.size() - 1] : c.file;
         EXPECT_NE(run.output.find(named), std::string::npos) << c.what << ": " << run.output;

@@ -7,6 +7,9 @@
 //   level-rotation.png       the rotation toggle
 //   level-fit.png            the fit-to-screen toggle
 //   level-save-icon.png      the 16 x 16 mark of saved games
+// The texture and the choice pictures come twice: at their size and, as
+// "name@2x.png", drawn at twice the size for screens with two device pixels
+// per pixel (the masks are larger than any button that shows them).
 //
 // The masks are real pieces: a 5 x 5 picture is cut by our own cutters at a
 // tile size of 128 for every shape style, and one inner piece of each cut
@@ -211,18 +214,33 @@ bool MakeShapeMasks(const std::string& root, const std::string& candidates)
 
 // ---------------------------------------------------------------- texture
 
-// A small painted landscape: the previews show a piece cut from a picture.
-bool MakeTexture(const std::string& root)
+// The file a picture is written to: "name.png", or "name@2x.png" for the
+// picture drawn at twice its size.
+QString PicturePath(const std::string& root, const char* name, int scale)
 {
-    QImage img(PREVIEW_W, PREVIEW_H, QImage::Format_RGB32);
+    return QString::fromStdString(root + "/resources/" + name + (scale == 2 ? "@2x" : "") + ".png");
+}
+
+// A picture of w x h pixels drawn scale times as large: the painter draws in
+// the picture's own pixels.
+QImage ScaledCanvas(int w, int h, int scale)
+{
+    return QImage(w * scale, h * scale, QImage::Format_RGB32);
+}
+
+// A small painted landscape: the previews show a piece cut from a picture.
+bool MakeTexture(const std::string& root, int scale)
+{
+    QImage img = ScaledCanvas(PREVIEW_W, PREVIEW_H, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     // Sun, hills and meadow meet near the middle, which is all a small
     // piece shows.
     QLinearGradient sky(0, 0, 0, 96);
     sky.setColorAt(0, QColor(52, 120, 210));
     sky.setColorAt(1, QColor(190, 222, 248));
-    p.fillRect(img.rect(), sky);
+    p.fillRect(QRect(0, 0, PREVIEW_W, PREVIEW_H), sky);
     QRadialGradient halo(96, 62, 40);
     halo.setColorAt(0, QColor(255, 240, 180, 235));
     halo.setColorAt(1, QColor(255, 240, 180, 0));
@@ -278,7 +296,7 @@ bool MakeTexture(const std::string& root)
         p.drawEllipse(QPointF(x, y), r, r);
     }
     p.end();
-    return img.save(QString::fromStdString(root + "/resources/level-shape-texture.png"));
+    return img.save(PicturePath(root, "level-shape-texture", scale));
 }
 
 // ---------------------------------------------------------------- choice pictures
@@ -346,12 +364,13 @@ void PaintCuts(QPainter& p, const QRectF& r, int n)
     }
 }
 
-bool MakeBorders(const std::string& root)
+bool MakeBorders(const std::string& root, int scale)
 {
-    QImage img(2 * CHOICE_BUTTON_SIZE + 1, CHOICE_BUTTON_SIZE, QImage::Format_RGB32);
+    QImage img = ScaledCanvas(2 * CHOICE_BUTTON_SIZE + 1, CHOICE_BUTTON_SIZE, scale);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     // Without a border: the picture cut to its edges.
     const QRectF plain(3, 3, 44, 44);
     PaintScene(p, plain);
@@ -376,7 +395,7 @@ bool MakeBorders(const std::string& root)
     p.setPen(QPen(CUT_LINE, 1.0));
     p.drawRect(outer);
     p.end();
-    return img.save(QString::fromStdString(root + "/resources/level-borders.png"));
+    return img.save(PicturePath(root, "level-borders", scale));
 }
 
 // One loose piece, coloured, turned by angle degrees around its centre.
@@ -396,12 +415,13 @@ void PaintLoosePiece(QPainter& p, QPointF centre, double s, double angle, QColor
     p.restore();
 }
 
-bool MakeMix(const std::string& root)
+bool MakeMix(const std::string& root, int scale)
 {
-    QImage img(2 * CHOICE_BUTTON_SIZE + 1, CHOICE_BUTTON_SIZE, QImage::Format_RGB32);
+    QImage img = ScaledCanvas(2 * CHOICE_BUTTON_SIZE + 1, CHOICE_BUTTON_SIZE, scale);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     const QColor colours[] = {QColor(230, 90, 80),  QColor(80, 150, 220),  QColor(250, 190, 60),
                               QColor(100, 180, 90), QColor(170, 110, 200), QColor(60, 170, 170),
                               QColor(240, 140, 60), QColor(120, 130, 220), QColor(200, 80, 140)};
@@ -420,7 +440,7 @@ bool MakeMix(const std::string& root)
         PaintLoosePiece(p, c, 10, 0, colours[i], knobSets[i % 4]);
     }
     p.end();
-    return img.save(QString::fromStdString(root + "/resources/level-mix.png"));
+    return img.save(PicturePath(root, "level-mix", scale));
 }
 
 constexpr int TOGGLE_W = 96;
@@ -446,26 +466,28 @@ void PaintTurnArrow(QPainter& p, QPointF c, double r, double startDeg, double sp
     p.drawPolygon(head);
 }
 
-bool MakeRotation(const std::string& root)
+bool MakeRotation(const std::string& root, int scale)
 {
-    QImage img(TOGGLE_W, TOGGLE_H, QImage::Format_RGB32);
+    QImage img = ScaledCanvas(TOGGLE_W, TOGGLE_H, scale);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     const int knobs[4] = {1, -1, 1, 1};
     PaintLoosePiece(p, QPointF(30, 33), 24, 0, QColor(90, 160, 225), knobs);
     PaintLoosePiece(p, QPointF(68, 33), 24, 90, QColor(240, 170, 60), knobs);
     PaintTurnArrow(p, QPointF(68, 33), 24, 150, -120, QColor(200, 50, 50));
     p.end();
-    return img.save(QString::fromStdString(root + "/resources/level-rotation.png"));
+    return img.save(PicturePath(root, "level-rotation", scale));
 }
 
-bool MakeFit(const std::string& root)
+bool MakeFit(const std::string& root, int scale)
 {
-    QImage img(TOGGLE_W, TOGGLE_H, QImage::Format_RGB32);
+    QImage img = ScaledCanvas(TOGGLE_W, TOGGLE_H, scale);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     // A screen with its stand, the picture filling it, arrows to the corners.
     const QRectF screen(14, 4, 68, 46);
     p.setPen(QPen(QColor(50, 55, 70), 3));
@@ -490,7 +512,7 @@ bool MakeFit(const std::string& root)
         p.drawLine(to, to - u * 5 - n * 3.5);
     }
     p.end();
-    return img.save(QString::fromStdString(root + "/resources/level-fit.png"));
+    return img.save(PicturePath(root, "level-fit", scale));
 }
 
 // A floppy disk, drawn pixel for pixel so it stays crisp at 16 x 16.
@@ -533,8 +555,10 @@ int main(int argc, char** argv)
         } else
             root = a;
     }
-    const bool ok = MakeShapeMasks(root, candidates) && MakeTexture(root) && MakeBorders(root) &&
-                    MakeMix(root) && MakeRotation(root) && MakeFit(root) && MakeSaveIcon(root);
+    bool ok = MakeShapeMasks(root, candidates) && MakeSaveIcon(root);
+    for (int scale : {1, 2})
+        ok = ok && MakeTexture(root, scale) && MakeBorders(root, scale) && MakeMix(root, scale) &&
+             MakeRotation(root, scale) && MakeFit(root, scale);
     if (!ok) {
         std::fprintf(stderr, "gen-level-pictures: could not write the pictures\n");
         return 1;

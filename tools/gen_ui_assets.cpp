@@ -1,7 +1,9 @@
 // Draws the main window's assets: the toolbar skin (22 columns of 29 x 29
 // buttons in normal, highlighted and disabled looks), the two drag cursors,
-// and the join and finish sounds. Our own drawings and synthesis; the output
-// is committed. Regenerate with:
+// and the join and finish sounds. The pictures come twice: at their size
+// and, as "name@2x.png", drawn at twice the size for screens with two device
+// pixels per pixel. Our own drawings and synthesis; the output is
+// committed. Regenerate with:
 //   build/bin/gen-ui-assets <repo>/resources <repo>/data
 #include <QGuiApplication>
 #include <QImage>
@@ -287,6 +289,7 @@ std::vector<TIcon> Icons()
 }
 
 // The key behind an icon; 25 wide for the two narrow buttons (columns 19, 20).
+// Drawn in the skin's own pixels: a painter scaled for a larger skin.
 void Key(QPainter& p, int w, int look)
 {
     QLinearGradient grad(0, 0, 0, CELL);
@@ -302,55 +305,62 @@ void Key(QPainter& p, int w, int look)
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, CELL - 1), 4, 4);
 }
 
-bool WriteToolbar(const std::string& path)
+// The skin with every picture drawn scale times as large: the same layout
+// in pixels multiplied by scale.
+bool WriteToolbar(const std::string& path, int scale)
 {
-    QImage skin(661, 91, QImage::Format_RGB32);
+    const int cellPx = CELL * scale;
+    QImage skin(661 * scale, 91 * scale, QImage::Format_RGB32);
     skin.fill(QColor(0xD8, 0xDC, 0xE2));
     const std::vector<TIcon> icons = Icons();
     for (int k = 0; k < COLUMNS; ++k) {
         const int w = (k == 19 || k == 20) ? 25 : CELL;
         for (int look = 0; look < 3; ++look) {
-            QImage cell(CELL, CELL, QImage::Format_ARGB32_Premultiplied);
+            QImage cell(cellPx, cellPx, QImage::Format_ARGB32_Premultiplied);
             cell.fill(QColor(0xD8, 0xDC, 0xE2));
             QPainter p(&cell);
             p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
             Key(p, w, look);
-            QImage icon(CELL, CELL, QImage::Format_ARGB32_Premultiplied);
+            QImage icon(cellPx, cellPx, QImage::Format_ARGB32_Premultiplied);
             icon.fill(Qt::transparent);
             {
                 QPainter ip(&icon);
                 ip.setRenderHint(QPainter::Antialiasing);
                 ip.setRenderHint(QPainter::TextAntialiasing);
+                ip.scale(scale, scale);
                 if (w < CELL)
                     ip.translate(-2, 0);
                 icons[static_cast<size_t>(k)](ip);
             }
             if (look == 2) {
                 // Disabled: the icon in soft grey.
-                for (int y = 0; y < CELL; ++y)
-                    for (int x = 0; x < CELL; ++x) {
+                for (int y = 0; y < cellPx; ++y)
+                    for (int x = 0; x < cellPx; ++x) {
                         const QColor c = icon.pixelColor(x, y);
                         const int grey = 150 + (c.red() + c.green() + c.blue()) / 12;
                         icon.setPixelColor(x, y, QColor(grey, grey, grey, c.alpha() * 2 / 3));
                     }
             }
+            p.resetTransform();
             p.drawImage(0, 0, icon);
             p.end();
             QPainter sp(&skin);
-            sp.drawImage(QPoint(30 * k + 1, 1 + 30 * look), cell);
+            sp.drawImage(QPoint((30 * k + 1) * scale, (1 + 30 * look) * scale), cell);
         }
     }
     return skin.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path));
 }
 
-bool WriteCursors(const std::string& dir)
+bool WriteCursors(const std::string& dir, int scale, const std::string& suffix)
 {
     // Holding a piece: the piece with a small arrow.
-    QImage a(24, 24, QImage::Format_ARGB32_Premultiplied);
+    QImage a(24 * scale, 24 * scale, QImage::Format_ARGB32_Premultiplied);
     a.fill(Qt::transparent);
     {
         QPainter p(&a);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
         p.setPen(QPen(Qt::white, 3));
         p.setBrush(Qt::NoBrush);
         p.drawPath(Piece(4, 4, 13));
@@ -359,11 +369,12 @@ bool WriteCursors(const std::string& dir)
         p.drawPath(Piece(4, 4, 13));
     }
     // Dragging the content: four arrows.
-    QImage b(24, 24, QImage::Format_ARGB32_Premultiplied);
+    QImage b(24 * scale, 24 * scale, QImage::Format_ARGB32_Premultiplied);
     b.fill(Qt::transparent);
     {
         QPainter p(&b);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
         for (int pass = 0; pass < 2; ++pass) {
             p.setPen(QPen(pass == 0 ? Qt::white : INK, pass == 0 ? 4 : 1.8, Qt::SolidLine,
                           Qt::RoundCap, Qt::RoundJoin));
@@ -379,8 +390,8 @@ bool WriteCursors(const std::string& dir)
             }
         }
     }
-    return a.save(QString::fromStdString(dir + "/drag-a.png")) &&
-           b.save(QString::fromStdString(dir + "/drag-b.png"));
+    return a.save(QString::fromStdString(dir + "/drag-a" + suffix + ".png")) &&
+           b.save(QString::fromStdString(dir + "/drag-b" + suffix + ".png"));
 }
 
 // 16-bit mono PCM.
@@ -459,7 +470,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const std::string res = argv[1], data = argv[2];
-    if (!WriteToolbar(res + "/toolbar.png") || !WriteCursors(res) || !WriteSounds(data)) {
+    const bool pictures = WriteToolbar(res + "/toolbar.png", 1) &&
+                          WriteToolbar(res + "/toolbar@2x.png", 2) && WriteCursors(res, 1, "") &&
+                          WriteCursors(res, 2, "@2x");
+    if (!pictures || !WriteSounds(data)) {
         std::fprintf(stderr, "gen-ui-assets: could not write the assets\n");
         return 1;
     }

@@ -8,6 +8,7 @@
 
 #include "files/jigfile.h"
 #include "files/jigmaker.h"
+#include "platform/bmpfile.h"
 #include "tools/toolmessage.h"
 
 namespace {
@@ -15,28 +16,49 @@ namespace {
 constexpr int EXIT_REFUSED = 1;
 constexpr int EXIT_BAD_ARGS = 2;
 
-const char* const USAGE =
-    "Usage: velor-make-jigsaw PICTURE OUT.vlr [options]\n"
-    "\n"
-    "Makes a jigsaw file for Velor Jigsaw Holvane from PICTURE (JPEG, PNG or BMP):\n"
-    "the picture as a JPEG (or, with --bmp, as a BMP), a thumbnail of at most\n"
-    "180 x 135 pixels and an info text shown with the game.\n"
-    "\n"
-    "Options:\n"
-    "  --info TEXT       the info text (default: the picture's file name without\n"
-    "                    extension); line breaks in TEXT are kept\n"
-    "  --max-side N      scale the picture down so its longer side is at most N\n"
-    "                    pixels (default: keep its size)\n"
-    "  --bmp             store the picture as a 24-bit BMP (lossless, larger)\n"
-    "  --quality Q       JPEG quality of picture and thumbnail, 1..100 (default 88)\n"
-    "  --code TEXT       the file's code, 0 to 9 characters (default: none)\n"
-    "  --thumb-out FILE  also write the thumbnail JPEG to FILE\n"
-    "  --help            this text\n"
-    "  --version         the program's version\n"
-    "\n"
-    "A picture smaller than 60 x 60 pixels or larger than the game can play is\n"
-    "refused. Exit codes: 0 written, 1 the picture was refused or a file could not\n"
-    "be read or written, 2 bad arguments.\n";
+// The limits are spelt out from the game's own constants.
+std::string Usage()
+{
+    return "Usage: velor-make-jigsaw PICTURE OUT.vlr [options]\n"
+           "\n"
+           "Makes a jigsaw file for Velor Jigsaw Holvane from PICTURE (JPEG, PNG or BMP):\n"
+           "the picture as a JPEG (or, with --bmp, as a BMP), a thumbnail of at most\n"
+           "180 x 135 pixels and an info text shown with the game.\n"
+           "\n"
+           "A picture whose longer side is above " +
+           std::to_string(JIG_DEFAULT_MAX_SIDE) +
+           " pixels, the size of the sample\n"
+           "jigsaws, is scaled down to that by default, every pixel of the result the\n"
+           "average of the area it covers. The game plays larger pictures, but their\n"
+           "games need much memory and write large saved games: a 7000 x 5000 photo\n"
+           "kept at its size takes about 1.8 GB and over 200 MB per saved game.\n"
+           "\n"
+           "Options:\n"
+           "  --info TEXT       the info text (default: the picture's file name without\n"
+           "                    extension); line breaks in TEXT are kept\n"
+           "  --max-side N      scale the picture down so its longer side is at most N\n"
+           "                    pixels, " +
+           std::to_string(JIG_MIN_SIDE) + " to " + std::to_string(JIG_MAX_SIDE) + " (default " +
+           std::to_string(JIG_DEFAULT_MAX_SIDE) +
+           "); a smaller\n"
+           "                    picture keeps its size\n"
+           "  --bmp             store the picture as a 24-bit BMP (lossless, larger)\n"
+           "  --quality Q       JPEG quality of picture and thumbnail, 1..100 (default 88)\n"
+           "  --code TEXT       the file's code, 0 to 9 characters (default: none)\n"
+           "  --thumb-out FILE  also write the thumbnail JPEG to FILE\n"
+           "  --help            this text\n"
+           "  --version         the program's version\n"
+           "\n"
+           "A picture that is smaller than " +
+           std::to_string(JIG_MIN_SIDE) + " x " + std::to_string(JIG_MIN_SIDE) +
+           " pixels after scaling is refused,\n"
+           "and so is one that is still larger than the game can play (a side above\n" +
+           std::to_string(JIG_MAX_SIDE) + " pixels or more than " +
+           std::to_string(PICTURE_MAX_PIXELS / 1'000'000) +
+           " million pixels in all).\n"
+           "Exit codes: 0 written, 1 the picture was refused or a file could not be\n"
+           "read or written, 2 bad arguments.\n";
+}
 
 struct TOptions {
     std::string picture;
@@ -84,7 +106,7 @@ int ParseArgs(int argc, char** argv, TOptions& o)
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         long n = 0;
         if (a == "--help" || a == "-h") {
-            std::fputs(USAGE, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return 0;
         } else if (a == "--version") {
             std::printf("velor-make-jigsaw %s\n", VELOR_VERSION);
@@ -157,8 +179,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velor-make-jigsaw: %s\n", ToolMessageText(error).c_str());
         return EXIT_REFUSED;
     }
-    std::printf("%s: %d x %d picture (%s), %d x %d thumbnail, %zu bytes\n", o.out.c_str(),
-                made.Width, made.Height, o.make.StoreBmp ? "BMP" : "JPEG", made.ThumbW, made.ThumbH,
-                made.File.size());
+    std::string scaled;
+    if (made.Width != made.SourceW || made.Height != made.SourceH)
+        scaled = ", scaled down from " + std::to_string(made.SourceW) + " x " +
+                 std::to_string(made.SourceH);
+    std::printf("%s: %d x %d picture (%s%s), %d x %d thumbnail, %zu bytes\n", o.out.c_str(),
+                made.Width, made.Height, o.make.StoreBmp ? "BMP" : "JPEG", scaled.c_str(),
+                made.ThumbW, made.ThumbH, made.File.size());
     return 0;
 }

@@ -10,12 +10,20 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 // Answers every modal dialog shown while it lives: a message box with the
@@ -99,4 +107,60 @@ class TUrlRecorder : public QTextBrowser {
 
   private:
     QStringList schemes_;
+};
+
+// The desktop's file opener (xdg-open) replaced, while it lives, by a script
+// that records the file it was given and ends with status, alone on PATH.
+// A negative status leaves the folder empty: no opener is found at all.
+class TFakeOpener {
+  public:
+    TFakeOpener(const std::filesystem::path& dir, int status) : dir_(dir)
+    {
+        namespace fs = std::filesystem;
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (status >= 0) {
+            const fs::path script = dir_ / "xdg-open";
+            std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << Record().string()
+                                  << "'\nexit " << status << "\n";
+            fs::permissions(script, fs::perms::owner_all);
+        }
+        if (const char* path = std::getenv("PATH"))
+            oldPath_ = path;
+        ::setenv("PATH", dir_.c_str(), 1);
+    }
+    ~TFakeOpener()
+    {
+        if (oldPath_)
+            ::setenv("PATH", oldPath_->c_str(), 1);
+        else
+            ::unsetenv("PATH");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TFakeOpener(const TFakeOpener&) = delete;
+    TFakeOpener& operator=(const TFakeOpener&) = delete;
+
+    // The file the opener was given; empty when it did not run.
+    std::string Opened() const
+    {
+        std::ifstream in(Record());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs the event loop until the game has heard the opener's answer.
+    static bool WaitForAnswer()
+    {
+        return QTest::qWaitFor(
+            [] {
+                return !QCoreApplication::instance()->findChild<QProcess*>(
+                    QStringLiteral("ReportOpener"));
+            },
+            10000);
+    }
+
+  private:
+    std::filesystem::path Record() const { return dir_ / "opened"; }
+    std::filesystem::path dir_;
+    std::optional<std::string> oldPath_;
 };

@@ -2,6 +2,7 @@
 // page, the OK command in both modes and the delete commands, in a
 // temporary home with sample jigsaws and saved games written by the game.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -1016,3 +1018,46 @@ TEST_F(DirViewTest, SavedThumbnailReplacesTheCachedOne)
 }
 
 } // namespace
+
+// The save dialog of a new game, with no saved games yet: the name field
+// shows the jigsaw's name, and Enter saves under it wherever the focus is,
+// after the dialog was used in open mode as at every start. The keys go
+// where the keyboard's go: to the window that has the focus.
+TEST_F(DirViewTest, EnterSavesANewGameWhereverTheFocusIs)
+{
+    CopySample("aqua");
+    TDirView& first = Show(TDirView::MODE_OPEN);
+    // The start: Enter on the chosen jigsaw, Enter on the level page.
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_EQ(QGuiApplication::focusWindow(), first.windowHandle());
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    }
+    ASSERT_EQ(first.result(), QDialog::Accepted);
+    first.hide();
+
+    g.Files.sJig = g.Files.sUserJigDir + "aqua.vlr";
+    g.StoreThumb = SolidBmp(100, 75, 0x4080C0);
+    g.CurJigP.TotalTileNum = 48;
+    const std::string expected = g.Files.sSolveDir + "aqua.sv1";
+    // Where the dialog puts the focus, then every other place it can go.
+    std::vector<QString> places = {QString()};
+    for (QWidget* w : Show(TDirView::MODE_SAVE).findChildren<QWidget*>())
+        if (w->isVisible() && w->focusPolicy() != Qt::NoFocus && !w->objectName().isEmpty())
+            places.push_back(w->objectName());
+    dlg->hide();
+    ASSERT_GE(places.size(), 5u);
+    for (const QString& place : places) {
+        SCOPED_TRACE(place.isEmpty() ? std::string("as opened") : place.toStdString());
+        TDirView& d = Show(TDirView::MODE_SAVE);
+        ASSERT_EQ(d.LV_Games->count(), 0);
+        EXPECT_EQ(FileField(), "aqua");
+        if (!place.isEmpty())
+            d.findChild<QWidget*>(place)->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QGuiApplication::focusWindow(), d.windowHandle());
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.SelPath(), expected);
+        d.hide();
+    }
+}

@@ -3,7 +3,11 @@
 // join and the puzzle is solved, saved and reopened, the unsaved-changes
 // question, and an action that runs out of memory.
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +26,7 @@
 #include "files/jigfile.h"
 #include "files/savegame.h"
 #include "gui/application.h"
+#include "gui/dirview.h"
 #include "gui/fieldwidget.h"
 #include "gui/helpviewer.h"
 #include "gui/infodialog.h"
@@ -340,10 +345,23 @@ TEST_F(MainWindowTest, HelpMenuOpensTheWebPagesAndTheSmallDialogs)
     TUrlRecorder browser({QStringLiteral("https"), QStringLiteral("http")});
     window_->Run(MI_HelpHomePage);
     window_->Run(MI_HelpProductHomePage);
-    ASSERT_EQ(browser.Urls.size(), 2u);
-    EXPECT_EQ(browser.Urls[0], QUrl(TMainWindow::HomePageUrl()));
-    EXPECT_TRUE(browser.Urls[1].toString().endsWith(QStringLiteral("/velor-holvane.htm")));
-    EXPECT_EQ(browser.Urls[1].scheme(), QStringLiteral("https"));
+    // Each command opens its page under both of the maker's addresses, the
+    // first one first (a build may leave the second one out).
+    std::vector<QUrl> bases = {QUrl(QStringLiteral(VELOR_HOME_URL))};
+    if (!QStringLiteral(VELOR_HOME_URL_2).isEmpty())
+        bases.push_back(QUrl(QStringLiteral(VELOR_HOME_URL_2)));
+    if (bases.size() == 2) {
+        EXPECT_NE(bases[0], bases[1]) << "one address opened twice";
+    }
+    ASSERT_EQ(browser.Urls.size(), 2 * bases.size());
+    const QString pages[] = {QStringLiteral("/"), QStringLiteral("/velor-holvane.htm")};
+    for (size_t p = 0; p < 2; ++p)
+        for (size_t b = 0; b < bases.size(); ++b) {
+            const QUrl& url = browser.Urls[p * bases.size() + b];
+            EXPECT_EQ(url.scheme(), bases[b].scheme()) << url.toString().toStdString();
+            EXPECT_EQ(url.host(), bases[b].host()) << url.toString().toStdString();
+            EXPECT_EQ(url.path(), pages[p]) << url.toString().toStdString();
+        }
 
     // About and Credits are modal; each is closed as soon as it shows.
     window_->Run(MI_HelpAbout);
@@ -374,15 +392,39 @@ TEST_F(MainWindowTest, InfoAndReportCommandsFromTheMenuAndTheKey)
     ASSERT_NE(jig, nullptr);
     EXPECT_EQ(jig->text().toStdString(), g_.Files.sJigName);
     EXPECT_FALSE(g_.bBusy);
+}
 
-    // The report opens in the desktop's viewer for local files.
-    TUrlRecorder viewer({QStringLiteral("file")});
-    fs::remove(g_.Files.sReportFile);
-    window_->Run(MI_HelpReport);
-    ASSERT_EQ(viewer.Urls.size(), 1u);
-    EXPECT_TRUE(fs::exists(g_.Files.sReportFile));
-    EXPECT_EQ(viewer.Urls[0].toLocalFile().toStdString(), g_.Files.sReportFile);
-    EXPECT_EQ(answers_.Count(QStringLiteral("QMessageBox")), 0);
+TEST_F(MainWindowTest, TheReportOpensInTheViewerOrTheGameSaysWhereItIs)
+{
+    const std::string told = "The report has been written to\n" + g_.Files.sReportFile +
+                             "\nbut no program was found to show it. Any text editor opens it.";
+    const struct {
+        const char* desktop;
+        int status; // of the opener; negative: there is none
+        bool said;
+    } cases[] = {{"a viewer shows it", 0, false},
+                 {"no program for text files", 3, true},
+                 {"the opener fails", 4, true},
+                 {"no opener at all", -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        answers_.Shown.clear();
+        TFakeOpener opener(home_.Root() / "opener", c.status);
+        fs::remove(g_.Files.sReportFile);
+        window_->Run(MI_HelpReport);
+        ASSERT_TRUE(TFakeOpener::WaitForAnswer());
+        EXPECT_TRUE(fs::exists(g_.Files.sReportFile));
+        EXPECT_EQ(opener.Opened(), c.status >= 0 ? g_.Files.sReportFile : std::string());
+        if (!c.said) {
+            EXPECT_TRUE(answers_.Shown.empty());
+            continue;
+        }
+        ASSERT_EQ(answers_.Shown.size(), 1u);
+        EXPECT_EQ(answers_.Shown[0].Name, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(answers_.Shown[0].Text.toStdString(), told);
+        EXPECT_EQ(answers_.Shown[0].Format, Qt::PlainText);
+    }
+    EXPECT_FALSE(g_.bBusy);
 }
 
 TEST_F(MainWindowTest, F1AndTheHelpButtonShowTheContentsOrNothingWithoutHelp)
@@ -484,4 +526,302 @@ TEST_F(MainWindowTest, RunningOutOfMemoryTellsThePlayerAndTheGameGoesOn)
     }
     ASSERT_TRUE(DragPieceTo(*window_, g_, 2, 300, 260));
     EXPECT_NE(g_.Pieces[2].x, before[2].x);
+}
+
+namespace {
+
+// What the save dialog of the solved image showed when it came up.
+class TFileDialogSeen : public QObject {
+  public:
+    TFileDialogSeen() { QApplication::instance()->installEventFilter(this); }
+    QString Folder;
+    QStringList Files;
+    int Shown = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* d = qobject_cast<QFileDialog*>(watched);
+        if (d && event->type() == QEvent::Show) {
+            ++Shown;
+            Folder = d->directory().absolutePath();
+            Files = d->selectedFiles();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, SaveSolvedImageStartsInThePicturesFolderWithTheJigsawsName)
+{
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
+    const std::string pictures = g_.Files.sPicturesDir;
+    ASSERT_EQ(pictures, home_.path().string() + "/Pictures/");
+    fs::create_directories(pictures);
+    TFileDialogSeen seen;
+    EXPECT_FALSE(SaveSolvedImage(g_)); // the player cancels
+    ASSERT_EQ(seen.Shown, 1);
+    EXPECT_EQ(answers_.Count(QStringLiteral("SD_SaveImage")), 1);
+    EXPECT_EQ((seen.Folder + QLatin1Char('/')).toStdString(), pictures);
+    ASSERT_EQ(seen.Files.size(), 1);
+    EXPECT_EQ(seen.Files[0].toStdString(), pictures + "aqua.bmp");
+}
+
+TEST(MainWindowStart, OpensMaximisedAndRestoresToNineTenthsOfTheWorkArea)
+{
+    TempHome home;
+    TGame g;
+    TMainWindow w(g, DataDir());
+    const QRect work = w.screen()->availableGeometry();
+    const QRect normal = w.geometry();
+    EXPECT_EQ(normal.size(), work.size() * 9 / 10);
+    EXPECT_EQ(normal.center(), work.center());
+    // As the program shows it.
+    w.showMaximized();
+    w.AfterShow();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isMaximized());
+    EXPECT_TRUE(work.contains(w.geometry()));
+    EXPECT_GT(w.width(), normal.width());
+    EXPECT_EQ(g.Field.fieldRect.Width, w.Field()->width());
+    // A file handed over by a later start brings it back from the task bar
+    // as it was: maximised.
+    w.showMinimized();
+    w.OpenHandedOver({});
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isMaximized());
+    w.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(w.geometry(), normal);
+    EXPECT_EQ(g.Field.fieldRect.Width, w.Field()->width());
+}
+
+TEST_F(MainWindowTest, LeavingFullScreenBringsTheWindowBackAsItWas)
+{
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
+    const QRect screen = window_->screen()->geometry();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "a window of its own");
+        if (maximised)
+            window_->showMaximized();
+        else
+            window_->setGeometry(40, 30, 700, 500);
+        QApplication::processEvents();
+        const QRect before = window_->geometry();
+        QTest::keyClick(window_.get(), Qt::Key_U);
+        QApplication::processEvents();
+        ASSERT_TRUE(g_.bFullScreen);
+        EXPECT_TRUE(window_->isFullScreen());
+        EXPECT_EQ(window_->geometry(), screen);
+        QTest::keyClick(window_.get(), Qt::Key_U);
+        QApplication::processEvents();
+        ASSERT_FALSE(g_.bFullScreen);
+        EXPECT_FALSE(window_->isFullScreen());
+        EXPECT_EQ(window_->isMaximized(), maximised);
+        EXPECT_EQ(window_->geometry(), before);
+        // The field follows the window.
+        EXPECT_EQ(g_.Field.fieldRect.Width, window_->Field()->width());
+    }
+}
+
+namespace {
+
+// The player in the save dialog: types a name and presses Save.
+class TSaveAsPlayer : public QObject {
+  public:
+    explicit TSaveAsPlayer(QString name) : name_(std::move(name))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* d = qobject_cast<TDirView*>(watched);
+        if (!d || event->type() != QEvent::Show)
+            return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, d = QPointer<TDirView>(d)] {
+                if (!d || !d->isVisible())
+                    return;
+                d->E_FileName->setText(name_);
+                d->B_Ok->click();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+  private:
+    QString name_;
+};
+
+} // namespace
+
+// A game at the picture's own size, saved as "huge game" through the save
+// dialog (by the menu's Save As, or by Yes to saving when the window closes):
+// the file heads the recent files, and in the next run that entry goes on
+// with the saved game at once instead of cutting the jigsaw anew.
+TEST_F(MainWindowTest, SaveAsPutsTheGameIntoTheRecentFilesAndItGoesOnAfterARestart)
+{
+    window_->close();
+    window_.reset();
+    const struct {
+        const char* how;
+        bool closing;
+        const char* name;
+    } ways[] = {{"Save As in the menu", false, "huge game"},
+                {"Yes to saving on closing", true, "huge game 2"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const std::string saved = std::string(way.name) + ".sv1";
+        std::vector<TILE_P> before;
+        {
+            TGame g;
+            TMainWindow w(g, DataDir());
+            w.resize(1280, 900);
+            w.show();
+            w.AfterShow();
+            const std::string jigsaw = g.Files.sUserJigDir + "aqua.vlr";
+            TJigRead examined;
+            ASSERT_TRUE(ReadJigsaw(g, jigsaw, JIG_EXAMINE, examined));
+            g.DlgJigP.Level = 10;
+            g.DlgJigP.Rotate = 1;
+            g.DlgJigP.FitToScreen = 0;
+            LEVEL_P table[LEVEL_COUNT];
+            ASSERT_TRUE(ApplyLevel(g.DlgJigP, table));
+            ASSERT_TRUE(StartGame(g, jigsaw, "4711"));
+            ASSERT_GE(g.CurJigP.ImageW, 1600);
+            // A piece the player sees, moved: the game has changed.
+            int32_t k = 0, fx = 0, fy = 0;
+            while (k < PieceCount(g) && !PointOnTopOfPiece(g, k, fx, fy))
+                ++k;
+            ASSERT_TRUE(DragPieceTo(w, g, k, 100, 120));
+            before.assign(g.Pieces.begin(), g.Pieces.begin() + PieceCount(g));
+            // Installed after the fixture's answers, so it acts first.
+            TSaveAsPlayer player(QString::fromUtf8(way.name));
+            answers_.Answer = QMessageBox::Yes;
+            if (way.closing) {
+                ASSERT_TRUE(w.close());
+            } else {
+                w.Run(MI_FileSaveAs);
+                EXPECT_FALSE(g.bModified);
+            }
+            ASSERT_TRUE(fs::exists(g.Files.sSolveDir + saved));
+            EXPECT_EQ(g.Files.sSolve, g.Files.sSolveDir + saved);
+            ASSERT_GE(g.LastFileNum, 2);
+            EXPECT_EQ(g.LastFiles[0].sPath, g.Files.sSolveDir + saved);
+            EXPECT_EQ(g.LastFiles[1].sPath, jigsaw);
+            EXPECT_TRUE(g.Menu.items[MI_FileLast0].visible);
+            EXPECT_EQ(g.Menu.items[MI_FileLast0].caption, "&1. " + saved);
+            answers_.Answer = QMessageBox::No;
+            w.close();
+        }
+
+        // The next run: the recent entry goes on with the saved game, at once.
+        TGame g;
+        TMainWindow w(g, DataDir());
+        w.resize(1280, 900);
+        w.show();
+        w.AfterShow();
+        ASSERT_GE(g.LastFileNum, 1);
+        EXPECT_EQ(g.LastFiles[0].sPath, g.Files.sSolveDir + saved);
+        answers_.Shown.clear();
+        w.Run(MI_FileLast0);
+        EXPECT_TRUE(answers_.Shown.empty()) << "a dialog came up";
+        ASSERT_TRUE(g.Files.bJigLoaded);
+        EXPECT_EQ(g.Files.sSolve, g.Files.sSolveDir + saved);
+        ASSERT_EQ(PieceCount(g), static_cast<int32_t>(before.size()));
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(g.Pieces[i].x, before[i].x) << i;
+            EXPECT_EQ(g.Pieces[i].y, before[i].y) << i;
+            EXPECT_EQ(g.Pieces[i].rotation, before[i].rotation) << i;
+        }
+        answers_.Answer = QMessageBox::No;
+        w.close();
+    }
+    window_ = std::make_unique<TMainWindow>(g_, DataDir());
+}
+
+// Every entry of the quick help against the game's own tables: each
+// toolbar picture is a button the toolbar shows and runs the command the
+// text names, each key is that command's shortcut, and the mouse rows show
+// the buttons and keys of the play scheme in force.
+TEST_F(MainWindowTest, QuickHelpShowsOnlyCommandsThatExist)
+{
+    // The Game menu, which holds the side switch, needs a game.
+    ASSERT_TRUE(OpenSample(*window_, g_, "aqua.vlr", 12, false));
+    TQuickHelp& help = *window_->QuickHelp();
+    const struct {
+        QLabel* picture;
+        int button;
+        int command;
+    } buttons[] = {{help.I_Open, BI_Open, MI_FileOpen},
+                   {help.I_Download, BI_Download, MI_FileDownload},
+                   {help.I_Menu, BI_App, MI_Menu},
+                   {help.I_Side1, BI_Win1, MI_GameWin1},
+                   {help.I_Side2, BI_Win2, MI_GameWin2}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.picture->objectName().toStdString());
+        EXPECT_TRUE(g_.Menu.buttons[b.button].visible);
+        EXPECT_EQ(g_.Menu.buttons[b.button].menuItem, b.command);
+        EXPECT_TRUE(b.command == MI_Menu || g_.Menu.items[b.command].visible);
+        EXPECT_FALSE(b.picture->pixmap().isNull());
+    }
+    EXPECT_EQ(MenuFindShortcut(g_, KEY_F1, 0), MI_HelpCont);
+    EXPECT_EQ(MenuFindShortcut(g_, KEY_SPACE, 0), MI_GameWin1);
+    EXPECT_TRUE(g_.Menu.items[MI_HelpCont].visible);
+
+    const auto image = [](const QLabel* l) { return l->pixmap().toImage(); };
+    const struct {
+        const char* name;
+        PLAY_SCHEME scheme;
+        const char* cwText;
+        const char* ccwText;
+        const char* moveText;
+    } schemes[] = {
+        {"Standard",
+         {1, 4, 0, 4, 1, 0, false, false},
+         "+Ctrl or",
+         "+Ctrl or",
+         "To move a piece to other window"},
+        {"Simple",
+         {1, 0, 1, 4, 0, 4, true, true},
+         "or",
+         "+Ctrl or",
+         "To move a piece to other window (+Ctrl)"},
+        {"Other",
+         {0, 2, 1, 1, 1, 0, false, false},
+         "+Alt or",
+         "+Shift or",
+         "To move a piece to other window"},
+    };
+    for (const auto& s : schemes) {
+        SCOPED_TRACE(s.name);
+        help.hide();
+        g_.Play = s.scheme;
+        window_->Run(MI_HelpQuick);
+        ASSERT_TRUE(help.isVisible());
+        EXPECT_EQ(help.L_Ctrl->text().toStdString(), s.cwText);
+        EXPECT_EQ(help.L_Ctrl1->text().toStdString(), s.ccwText);
+        EXPECT_EQ(help.L_MoveOW->text().toStdString(), s.moveText);
+        // The lit button of each mouse: the same picture for the same button.
+        const bool cwRight = s.scheme.RotCW_Button == 1;
+        EXPECT_EQ(image(help.I_MouseCW) == image(help.I_MouseCCW),
+                  cwRight == (s.scheme.RotCCW_Button == 1));
+        EXPECT_EQ(image(help.I_MouseCW) == image(help.I_MouseMove),
+                  cwRight == (s.scheme.MoveOW_Button == 1));
+        // One side only: switching and sending are greyed.
+        for (const QWidget* w :
+             {static_cast<QWidget*>(help.I_Side1), static_cast<QWidget*>(help.L_Switch),
+              static_cast<QWidget*>(help.L_Spacebar), static_cast<QWidget*>(help.L_MoveOW)})
+            EXPECT_EQ(w->isEnabled(), !s.scheme.bSingleWin) << w->objectName().toStdString();
+        // The wheels and the rotation texts follow the longer modifier text.
+        const int right =
+            std::max(help.L_Ctrl->geometry().right(), help.L_Ctrl1->geometry().right());
+        EXPECT_EQ(help.I_Wheel->x(), right + 1 + 5);
+        EXPECT_EQ(help.I_Wheel1->x(), help.I_Wheel->x());
+    }
 }
