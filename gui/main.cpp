@@ -2,6 +2,7 @@
 // dialog at every start; or, with a download option, the download command
 // without a window.
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
@@ -82,6 +83,11 @@ int main(int argc, char** argv)
     TGame g;
     TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(PRODUCT_TITLE));
+    // The installed desktop entry and icon (packaging/) carry this id, so a
+    // dock or a Wayland compositor matches the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.orbane_games.VelorJigsaw"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("example.orbane_games.VelorJigsaw")));
     app.SetGame(&g);
     // Qt has taken its own options (-platform, -style...) out by now.
     QStringList files;

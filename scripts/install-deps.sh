@@ -5,16 +5,28 @@
 set -euo pipefail
 
 PACKAGES=(
+  # The build. pkg-config: CMake's FindCURL and Qt's own find modules ask it.
   build-essential g++ cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
-  libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libssl-dev libcurl4-openssl-dev libarchive-dev
+  libcurl4-openssl-dev libarchive-dev
+  # The fuzzers (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
+  clang libclang-rt-14-dev
+  # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Text on the canvas: DejaVu Sans stands in for the dialog fonts, and
+  # Liberation Sans, metric-compatible with Arial, for Arial.
   fonts-dejavu-core fonts-liberation2
-  xvfb xauth
+  # The test web server (tests/support/testserver.py), the layer check and
+  # the format check.
   python3 clang-format
+  # The desktop files' tests (packaging/): their validators, the MIME
+  # database with GIO to look types up, and the manual pages' formatters.
+  desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin
+  groff-base man-db
+  # The real main window under a virtual display: tools/gui-bench.sh and
+  # tools/screenshots.sh.
+  xvfb xauth
 )
 
 missing=()
