@@ -97,17 +97,29 @@ void TFieldWidget::SetPointerShape(int shape)
         setCursor(Qt::SizeBDiagCursor);
         break;
     case CURSOR_DRAG_PIECE:
-        setCursor(PictureCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-a.png"),
-                                QPoint(8, 8), PictureRatio(this), Qt::ClosedHandCursor));
+        setCursor(DragCursor(0));
         break;
     case CURSOR_DRAG_CONTENT:
-        setCursor(PictureCursor(QString::fromStdString(g_.Files.sExeDir + "resources/drag-b.png"),
-                                QPoint(12, 12), PictureRatio(this), Qt::ClosedHandCursor));
+        setCursor(DragCursor(1));
         break;
     default:
         unsetCursor();
         break;
     }
+}
+
+const QCursor& TFieldWidget::DragCursor(int index)
+{
+    const qreal ratio = PictureRatio(this);
+    if (ratio != dragCursorRatio_) {
+        const QString dir = QString::fromStdString(g_.Files.sExeDir + "resources/");
+        dragCursors_[0] =
+            PictureCursor(dir + "drag-a.png", QPoint(8, 8), ratio, Qt::ClosedHandCursor);
+        dragCursors_[1] =
+            PictureCursor(dir + "drag-b.png", QPoint(12, 12), ratio, Qt::ClosedHandCursor);
+        dragCursorRatio_ = ratio;
+    }
+    return dragCursors_[index];
 }
 
 void TFieldWidget::paintEvent(QPaintEvent* event)

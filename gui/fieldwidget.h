@@ -2,6 +2,7 @@
 // the areas the core marks, and hands pointer events to the core.
 #pragma once
 
+#include <QCursor>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -35,7 +36,12 @@ class TFieldWidget : public QWidget {
 
   private:
     bool Ready() const;
+    // The drag cursors at the ratio they were made for, loaded at the
+    // first drag rather than at every one.
+    const QCursor& DragCursor(int index);
     TGame& g_;
+    QCursor dragCursors_[2];
+    qreal dragCursorRatio_ = 0;
     QImage image_; // the view, top-down, 32-bit
     QRegion pending_;
 };

@@ -140,16 +140,23 @@ bool ScaledByFraction(qreal paintRatio, qreal pictureRatio)
     return std::abs(scale - std::round(scale)) > 1e-6;
 }
 
+namespace {
+
+QRectF Scaled(const QRectF& rect, qreal r)
+{
+    return QRectF(rect.x() * r, rect.y() * r, rect.width() * r, rect.height() * r);
+}
+
+} // namespace
+
 QRectF SheetRect(const QImage& sheet, const QRectF& rect)
 {
-    const qreal r = sheet.devicePixelRatio();
-    return QRectF(rect.x() * r, rect.y() * r, rect.width() * r, rect.height() * r);
+    return Scaled(rect, sheet.devicePixelRatio());
 }
 
 QRectF SheetRect(const QPixmap& sheet, const QRectF& rect)
 {
-    const qreal r = sheet.devicePixelRatio();
-    return QRectF(rect.x() * r, rect.y() * r, rect.width() * r, rect.height() * r);
+    return Scaled(rect, sheet.devicePixelRatio());
 }
 
 QImage SheetPart(const QImage& sheet, const QRect& rect)

@@ -13,40 +13,12 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-$(nproc)}
 
-SUDO=()
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    SUDO=(sudo)
-  else
-    echo "error: need root or sudo to install packages" >&2
-    exit 1
-  fi
-fi
-export DEBIAN_FRONTEND=noninteractive
-updated=
-apt_update() {
-  if [ -z "$updated" ]; then
-    "${SUDO[@]}" apt-get update -q
-    updated=1
-  fi
-}
-
-tools=(dpkg-dev debhelper fakeroot lintian)
-missing=()
-for p in "${tools[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  apt_update
-  "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+. "$root/scripts/apt.sh"
+apt_install_missing dpkg-dev debhelper fakeroot lintian
 if ! (cd "$root" && dpkg-checkbuilddeps >/dev/null 2>&1); then
   echo "Installing the build dependencies of debian/control"
-  apt_update
-  "${SUDO[@]}" apt-get build-dep -y -q --no-install-recommends "$root"
+  apt_update_once
+  apt_as_root build-dep -y -q --no-install-recommends "$root"
 fi
 
 # The copy holds what git knows or would know (tracked and not ignored

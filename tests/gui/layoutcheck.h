@@ -111,6 +111,14 @@ inline TRoom LabelRoom(const QLabel* l)
     return r;
 }
 
+// Where the style puts a push, check or radio button's text and icon.
+template <class W> QRect ContentsRect(const W* w, QStyle::SubElement element)
+{
+    QStyleOptionButton o;
+    TOptionsOf<W, QStyleOptionButton>::Fill(w, &o);
+    return w->style()->subElementRect(element, &o, w);
+}
+
 inline TRoom ButtonRoom(const QAbstractButton* b)
 {
     TRoom r;
@@ -120,17 +128,11 @@ inline TRoom ButtonRoom(const QAbstractButton* b)
     QStyle* style = b->style();
     QRect room;
     if (const auto* p = qobject_cast<const QPushButton*>(b)) {
-        QStyleOptionButton o;
-        TOptionsOf<QPushButton, QStyleOptionButton>::Fill(p, &o);
-        room = style->subElementRect(QStyle::SE_PushButtonContents, &o, p);
+        room = ContentsRect(p, QStyle::SE_PushButtonContents);
     } else if (const auto* c = qobject_cast<const QCheckBox*>(b)) {
-        QStyleOptionButton o;
-        TOptionsOf<QCheckBox, QStyleOptionButton>::Fill(c, &o);
-        room = style->subElementRect(QStyle::SE_CheckBoxContents, &o, c);
+        room = ContentsRect(c, QStyle::SE_CheckBoxContents);
     } else if (const auto* rb = qobject_cast<const QRadioButton*>(b)) {
-        QStyleOptionButton o;
-        TOptionsOf<QRadioButton, QStyleOptionButton>::Fill(rb, &o);
-        room = style->subElementRect(QStyle::SE_RadioButtonContents, &o, rb);
+        room = ContentsRect(rb, QStyle::SE_RadioButtonContents);
     } else if (const auto* t = qobject_cast<const QToolButton*>(b)) {
         QStyleOptionToolButton o;
         TOptionsOf<QToolButton, QStyleOptionToolButton>::Fill(t, &o);

@@ -347,6 +347,25 @@ struct TPlant {
     std::function<void(QWidget& form)> plant;
 };
 
+// Each plant in a fresh form that starts without a fault: afterwards the
+// checker names exactly the planted control of that form.
+template <class Form, class Make, std::size_t N>
+void ExpectEachPlantNamed(const TPlant (&plants)[N], const char* formName, Make make)
+{
+    for (const TPlant& p : plants) {
+        SCOPED_TRACE(p.what);
+        std::unique_ptr<Form> form = make();
+        form->show();
+        QApplication::processEvents();
+        ASSERT_EQ(FaultsText(FindCutOffControls(form.get())), "");
+        p.plant(*form);
+        const std::vector<TLayoutFault> faults = FindCutOffControls(form.get());
+        ASSERT_EQ(faults.size(), 1u) << FaultsText(faults);
+        EXPECT_EQ(faults[0].Form, QString::fromLatin1(formName));
+        EXPECT_EQ(faults[0].Control, QString::fromLatin1(p.control));
+    }
+}
+
 template <class W> W* Named(QWidget& form, const char* name)
 {
     return form.findChild<W*>(QString::fromLatin1(name));
@@ -374,18 +393,8 @@ TEST(LayoutCheck, NamesAControlMadeTooSmallOnPurpose)
              b->move(f.width() - b->width() / 2, b->y());
          }},
     };
-    for (const TPlant& p : plants) {
-        SCOPED_TRACE(p.what);
-        TCreditsDialog form(g);
-        form.show();
-        QApplication::processEvents();
-        ASSERT_EQ(FaultsText(FindCutOffControls(&form)), "");
-        p.plant(form);
-        const std::vector<TLayoutFault> faults = FindCutOffControls(&form);
-        ASSERT_EQ(faults.size(), 1u) << FaultsText(faults);
-        EXPECT_EQ(faults[0].Form, QStringLiteral("TF_Credits"));
-        EXPECT_EQ(faults[0].Control, QString::fromLatin1(p.control));
-    }
+    ExpectEachPlantNamed<TCreditsDialog>(plants, "TF_Credits",
+                                         [&] { return std::make_unique<TCreditsDialog>(g); });
 }
 
 TEST(LayoutCheck, NamesAWrappedTextOrAPictureWithoutRoom)
@@ -406,18 +415,8 @@ TEST(LayoutCheck, NamesAWrappedTextOrAPictureWithoutRoom)
              l->resize(l->width() - 8, l->height());
          }},
     };
-    for (const TPlant& p : plants) {
-        SCOPED_TRACE(p.what);
-        TQuickHelp form(g, nullptr);
-        form.show();
-        QApplication::processEvents();
-        ASSERT_EQ(FaultsText(FindCutOffControls(&form)), "");
-        p.plant(form);
-        const std::vector<TLayoutFault> faults = FindCutOffControls(&form);
-        ASSERT_EQ(faults.size(), 1u) << FaultsText(faults);
-        EXPECT_EQ(faults[0].Form, QStringLiteral("TF_Help"));
-        EXPECT_EQ(faults[0].Control, QString::fromLatin1(p.control));
-    }
+    ExpectEachPlantNamed<TQuickHelp>(plants, "TF_Help",
+                                     [&] { return std::make_unique<TQuickHelp>(g, nullptr); });
 }
 
 TEST(LayoutCheck, NamesEachKindOfControlWithoutRoom)
