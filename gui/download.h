@@ -64,6 +64,9 @@ class TF_Download : public QDialog {
     QPushButton* B_Ok = nullptr;
     QToolButton* B_Help = nullptr;
 
+    // Texts of the loaded language.
+    void Translate();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -72,7 +75,6 @@ class TF_Download : public QDialog {
 
   private:
     void Activate();
-    void Translate();
     void FillDownList();
     void RefreshDownStates();
     void SetItemPresent(int index, bool present);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/game.h"
+#include "ui/lang.h"
 
 namespace {
 
@@ -227,6 +228,18 @@ void THelpViewer::UpdateCaption()
     setWindowTitle(title.isEmpty() ? product : title + QStringLiteral(" - ") + product);
 }
 
+void THelpViewer::Translate(const LANG_P& lang)
+{
+    auto text = [&lang](const char* key) {
+        return QString::fromStdString(LangText(lang, LS_EXTRA, key));
+    };
+    B_Back->setText(text("HelpBack"));
+    B_Back->setToolTip(text("HelpBackHint"));
+    B_Forward->setText(text("HelpForward"));
+    B_Forward->setToolTip(text("HelpForwardHint"));
+    B_Contents->setText(text("HelpContents"));
+}
+
 THelpHost::~THelpHost()
 {
     // The viewer may sit under a dialog that outlives this host; it must not
@@ -238,6 +251,8 @@ THelpViewer* THelpHost::ViewerFor(QWidget* owner)
 {
     if (!viewer_) {
         viewer_ = new THelpViewer(owner, &geometry_);
+        if (lang_)
+            viewer_->Translate(*lang_);
     } else if (owner && viewer_->parentWidget() != owner) {
         const QByteArray geometry = viewer_->saveGeometry();
         viewer_->setParent(owner, viewer_->windowFlags());
@@ -246,8 +261,21 @@ THelpViewer* THelpHost::ViewerFor(QWidget* owner)
     return viewer_.data();
 }
 
+void THelpHost::Retranslate(TGame& g)
+{
+    lang_ = &g.Lang;
+    if (!viewer_)
+        return;
+    viewer_->Translate(g.Lang);
+    const QString page = viewer_->CurrentPage();
+    const QFileInfo start(QString::fromStdString(g.Files.sHelpFile));
+    if (viewer_->isVisible() && !page.isEmpty() && start.isFile())
+        viewer_->ShowPage(start.absolutePath(), page, start.fileName());
+}
+
 bool ShowHelpTopic(THelpHost& help, TGame& g, const std::string& page, QWidget* parent)
 {
+    help.SetLanguage(g.Lang);
     const QFileInfo start(QString::fromStdString(g.Files.sHelpFile));
     if (g.Files.sHelpFile.empty() || !start.isFile())
         return false;

@@ -14,6 +14,7 @@
 class QPushButton;
 class QUrl;
 struct TGame;
+struct LANG_P;
 
 // The page every failed request falls back to.
 inline constexpr const char* HELP_CONTENTS_PAGE = "cont-holvane.htm";
@@ -56,6 +57,8 @@ class THelpViewer : public QWidget {
     void Back();
     void Forward();
     void Contents();
+    // The buttons' texts in the loaded language.
+    void Translate(const LANG_P& lang);
 
     THelpBrowser* Browser() const { return Browser_; }
     QPushButton* BackButton() const { return B_Back; }
@@ -92,10 +95,17 @@ class THelpHost {
     // The viewer, made now when there is none, parented to owner when one
     // is given.
     THelpViewer* ViewerFor(QWidget* owner);
+    // After a language change: the viewer's texts, and the page it shows
+    // again from the new language's help.
+    void Retranslate(TGame& g);
+
+    // The texts a new viewer takes.
+    void SetLanguage(const LANG_P& lang) { lang_ = &lang; }
 
   private:
     QPointer<THelpViewer> viewer_;
     QByteArray geometry_;
+    const LANG_P* lang_ = nullptr;
 };
 
 // Shows a help page of the current language (g.Files.sHelpFile names the

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QSoundEffect>
 #include <QStyle>
 #include <QThread>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -39,6 +41,7 @@
 #include "gui/helpviewer.h"
 #include "gui/infodialog.h"
 #include "gui/msgbox.h"
+#include "gui/options.h"
 #include "gui/quickhelp.h"
 #include "gui/toolbar.h"
 #include "play/background.h"
@@ -71,18 +74,6 @@ double NowDays()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count() / 86400.0;
-}
-
-// The commands this version does not have yet stay out of the menu and the
-// toolbar, so nothing offered does nothing.
-bool Unavailable(int item)
-{
-    switch (item) {
-    case MI_Options:
-        return true;
-    default:
-        return false;
-    }
 }
 
 class TFinishDialog : public QDialog {
@@ -206,10 +197,6 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     g_.Rnd.SeedFromClock();
     LoadSettings(g_);
     MenuInit(g_);
-    for (int item = 0; item < MI_COUNT; ++item)
-        if (Unavailable(item))
-            g_.Menu.items[item].visible = false;
-    g_.Menu.buttons[BI_Options].visible = false;
     WinInitAll(g_);
     UpdateRecentItems(g_);
     LoadBkgButtons(g_);
@@ -253,12 +240,33 @@ TMainWindow::TMainWindow(TGame& g, const std::string& dataDir) : g_(g)
     download_->OnHelp = [this](const std::string& page) {
         ShowHelpTopic(help_, g_, page, download_);
     };
+    options_ = new TF_Options(g_, this);
+    options_->OnHelp = [this](const std::string& page) {
+        ShowHelpTopic(help_, g_, page, options_);
+    };
+    options_->OnPickWoodColor = [this](int& colour, const std::function<void(int)>& live) {
+        TF_ColorPicker picker(options_, g_.Lang, nullptr);
+        picker.setWindowTitle(Q(StripEllipsis(Text(g_, "Options", "GB_VisualWoodColor"))));
+        TColorPickerState& s = picker.State();
+        s.PickerColor = colour;
+        s.PickerTarget = PICK_TARGET_WOOD;
+        s.GammaShape = GAMMA_SQUARE;
+        s.ShowTextures = false;
+        s.DefColors[0] = 0x49687A; // red 122, green 104, blue 73
+        s.DefColors[1] = 0x92ADBE; // red 190, green 173, blue 146
+        picker.Apply = live;
+        if (picker.exec() != QDialog::Accepted)
+            return false;
+        colour = s.PickerColor;
+        return true;
+    };
     dirView_->OnExtraJigsaws = [this] {
         g_.Files.sFirstDnJig.clear();
         download_->exec();
         dirView_->FirstDnJig = g_.Files.sFirstDnJig;
     };
 
+    ApplyQtTexts();
     EnableGameCommands(g_, false);
     MenuSetEnabled(g_, MI_FileSaveImage, false);
     MenuSetEnabled(g_, MI_GameArrange, false);
@@ -295,6 +303,47 @@ void TMainWindow::AfterShow()
             WorkAreaChanged();
         });
         WatchScreen(handle->screen());
+    }
+}
+
+void TMainWindow::ApplyQtTexts()
+{
+    // The language file names its locale; Qt's own dialogs and buttons take
+    // their texts from Qt's translations for it.
+    const std::string locale = LangText(g_.Lang, LS_LANGUAGE_INFO, "locale");
+    if (qtTexts_) {
+        QCoreApplication::removeTranslator(qtTexts_.get());
+        qtTexts_.reset();
+    }
+    QLocale::setDefault(locale.empty() ? QLocale::c() : QLocale(Q(locale)));
+    if (locale.empty() || locale == "en")
+        return;
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto texts = std::make_unique<QTranslator>();
+    for (const char* catalog : {"qt", "qtbase"})
+        if (texts->load(QLocale(Q(locale)), QString::fromLatin1(catalog), QStringLiteral("_"),
+                        dir)) {
+            QCoreApplication::installTranslator(texts.get());
+            qtTexts_ = std::move(texts);
+            return;
+        }
+}
+
+void TMainWindow::TranslateForms()
+{
+    ApplyQtTexts();
+    MenuApplyLanguage(g_);
+    TranslateWindows(g_);
+    dirView_->Translate();
+    info_->Translate();
+    download_->Translate();
+    quickHelp_->Translate();
+    options_->Translate();
+    help_.Retranslate(g_);
+    SyncUi();
+    if (g_.Files.bJigLoaded) {
+        RequestFullRedraw(g_);
+        Redraw(g_);
     }
 }
 
@@ -406,8 +455,6 @@ void TMainWindow::Run(int item)
 
 void TMainWindow::MenuCommand(int item)
 {
-    if (Unavailable(item))
-        return;
     if (item == MI_Exit) {
         close();
         return;
@@ -444,6 +491,12 @@ void TMainWindow::MenuCommand(int item)
     case MI_HelpQuick:
         quickHelp_->show();
         quickHelp_->raise();
+        break;
+    case MI_Options:
+        if (options_->Execute())
+            TranslateForms();
+        if (g_.Files.bJigLoaded)
+            RequestFullRedraw(g_);
         break;
     case MI_HelpAbout: {
         TAboutForm about(g_, false, this);

@@ -24,6 +24,8 @@ class TToolbar;
 class TQuickHelp;
 class TInfoDialog;
 class TF_Download;
+class TF_Options;
+class QTranslator;
 
 // The progress panel, painted from the window skin.
 class TProgressPanel : public QWidget {
@@ -73,6 +75,10 @@ class TMainWindow : public QWidget, public IFrontEnd {
     TQuickHelp* QuickHelp() const { return quickHelp_; }
     TInfoDialog* InfoDialog() const { return info_; }
     TF_Download* DownloadDialog() const { return download_; }
+    TF_Options* OptionsDialog() const { return options_; }
+    // Every window and dialog the game keeps takes the texts of the loaded
+    // language, and Qt's own dialogs follow it.
+    void TranslateForms();
     // The addresses of a page of the maker's site (empty: its home page),
     // which the two web commands open one after the other.
     static QList<QUrl> WebPageUrls(const QString& page);
@@ -120,6 +126,7 @@ class TMainWindow : public QWidget, public IFrontEnd {
     void SyncUi();
     void AutoSaveTimer();
     void ApplyFullScreen();
+    void ApplyQtTexts();
     TGame& g_;
     TToolbar* toolbar_ = nullptr;
     TFieldWidget* field_ = nullptr;
@@ -128,6 +135,8 @@ class TMainWindow : public QWidget, public IFrontEnd {
     TQuickHelp* quickHelp_ = nullptr;
     TInfoDialog* info_ = nullptr;
     TF_Download* download_ = nullptr;
+    TF_Options* options_ = nullptr;
+    std::unique_ptr<QTranslator> qtTexts_;
     QMenu* menu_ = nullptr;
     QTimer autoSave_;
     bool uiSyncPending_ = false;

@@ -16,6 +16,7 @@
 
 #include "app/game.h"
 #include "gui/hidpi.h"
+#include "gui/icons.h"
 #include "play/menu.h"
 #include "ui/lang.h"
 
@@ -43,8 +44,8 @@ constexpr int PIC_LEFT = 18;
 constexpr int PIC_COLUMN = 60;
 constexpr int TEXT_LEFT = 90;
 constexpr int ROW_H = 32;
-constexpr int MOUSE_W = 34;
-constexpr int MOUSE_H = 48;
+constexpr int MOUSE_W = MOUSE_PICTURE_W;
+constexpr int MOUSE_H = MOUSE_PICTURE_H;
 constexpr int WHEEL_W = 26;
 constexpr int WHEEL_H = 40;
 constexpr int FOOTER_H = 25;
@@ -59,41 +60,6 @@ const char* const KEYCAP_STYLE =
     "QLabel { border: 1px solid #8a8f96; border-bottom: 2px solid #6b7077;"
     " border-radius: 4px; color: #202428; font-weight: bold;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dde1e6); }";
-
-// A mouse seen from above with one button lit.
-QPixmap MousePicture(bool rightLit, qreal ratio)
-{
-    QPixmap pm = ClearPixmap(QSize(MOUSE_W, MOUSE_H), ratio);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(3.5, 2.5, MOUSE_W - 7, MOUSE_H - 5);
-    QPainterPath shape;
-    shape.addRoundedRect(body, 13, 16);
-    QLinearGradient fill(body.topLeft(), body.bottomRight());
-    fill.setColorAt(0, QColor(0xFD, 0xFD, 0xFE));
-    fill.setColorAt(1, QColor(0xC9, 0xCE, 0xD5));
-    p.fillPath(shape, fill);
-
-    const qreal split = body.top() + 17;
-    const qreal middle = body.center().x();
-    QPainterPath button;
-    button.addRect(rightLit
-                       ? QRectF(middle, body.top(), body.width() / 2, split - body.top())
-                       : QRectF(body.left(), body.top(), body.width() / 2, split - body.top()));
-    p.fillPath(shape.intersected(button), ACCENT);
-
-    p.setPen(QPen(OUTLINE, 1.2));
-    p.drawLine(QPointF(body.left(), split), QPointF(body.right(), split));
-    p.drawLine(QPointF(middle, body.top()), QPointF(middle, split));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(OUTLINE, 1.5));
-    p.drawPath(shape);
-    // The wheel between the buttons.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x3A, 0x3F, 0x46));
-    p.drawRoundedRect(QRectF(middle - 2.5, body.top() + 5, 5, 9), 2.5, 2.5);
-    return pm;
-}
 
 // The wheel and the way it turns.
 QPixmap WheelPicture(bool up, qreal ratio)
@@ -392,8 +358,17 @@ void TQuickHelp::LayoutQuickHelp()
     I_Wheel1->move(wheelLeft, I_Wheel1->y());
     const int rotateLeft = I_Wheel->x() + I_Wheel->width() + 18;
     const int rotateRight = Shape1->x() + Shape1->width() - 10;
-    for (QLabel* l : {L_RotateCW, L_RotateCCW})
+    for (QLabel* l : {L_RotateCW, L_RotateCCW}) {
         l->setGeometry(rotateLeft, l->y(), std::max(0, rotateRight - rotateLeft), l->height());
+        // A long translation in a large font takes a smaller size rather
+        // than lose its last line: the rows around it keep their places.
+        QFont f = font();
+        l->setFont(f);
+        while (l->heightForWidth(l->width()) > l->height() && f.pointSizeF() > 7) {
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+            l->setFont(f);
+        }
+    }
 
     // The space bar's key is as wide as its name, centred under the side
     // buttons; the text beside it makes way for a wider key.

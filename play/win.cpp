@@ -537,10 +537,7 @@ void WinInitAll(TPlayGame& g)
     WinInit(thumb, 0, 0, 100, 100, WK_THUMB);
     thumb.toolbarButton = BI_Thumb;
     thumb.menuItem = MI_GameThumb;
-    std::string thumbCaption = LangText(g.Lang, LS_THUMBNAIL, "FormCaption");
-    if (thumbCaption == "FormCaption")
-        thumbCaption = "Thumbnail";
-    WinSetCaption(thumb, thumbCaption);
+    WinSetCaption(thumb, LangText(g.Lang, LS_THUMBNAIL, "FormCaption"));
 
     TMyWin& glass = f.glass.win;
     WinInit(glass, 0, 0, GLASS_MIN, GLASS_MIN, WK_GLASS);
@@ -730,6 +727,13 @@ void PocketUpdate(TPlayGame& g, int32_t ref)
     if (w.menuItem >= 0)
         MenuSetChecked(g, w.menuItem, w.visible);
     PocketCaption(g, ref);
+}
+
+void TranslateWindows(TPlayGame& g)
+{
+    WinSetCaption(g.Field.win[MW_THUMB], LangText(g.Lang, LS_THUMBNAIL, "FormCaption"));
+    for (int32_t w = MW_POCKET0; w <= MW_POCKET3; ++w)
+        PocketCaption(g, w);
 }
 
 void PocketCaption(TPlayGame& g, int32_t ref)

@@ -171,6 +171,8 @@ void WinKeepInField(TPlayGame& g);
 void WinUpdateExtent(TPlayGame& g, int32_t ref);
 void PocketUpdate(TPlayGame& g, int32_t ref);
 void PocketCaption(TPlayGame& g, int32_t ref);
+// The captions of the thumbnail and the pockets in the loaded language.
+void TranslateWindows(TPlayGame& g);
 void PocketShow(TPlayGame& g, int32_t ref, bool shown);
 
 // Content and field coordinates of a window.

@@ -8,6 +8,8 @@ PACKAGES=(
   # The build. pkg-config: CMake's FindCURL and Qt's own find modules ask it.
   build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
+  # Qt's own dialogs and buttons in the player's language.
+  qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libcurl4-openssl-dev libarchive-dev
   # The fuzzers (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.

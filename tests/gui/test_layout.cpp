@@ -48,6 +48,7 @@
 #include "gui/levelpage.h"
 #include "gui/mainwindow.h"
 #include "gui/msgbox.h"
+#include "gui/options.h"
 #include "gui/quickhelp.h"
 #include "gui/toolbar.h"
 #include "play/background.h"
@@ -273,6 +274,22 @@ const TFormCase kForms[] = {
          });
      }},
     {"FinishDialog", [](TFront& f) { return CheckModal([&] { f.window->ShowFinishDialog(); }); }},
+    {"OptionsDialog",
+     [](TFront& f) {
+         // Every page in turn, the test panel shown on the last.
+         TF_Options& d = *f.window->OptionsDialog();
+         d.Load();
+         std::vector<TLayoutFault> faults;
+         for (int i = 0; i < d.PC_Pages->count(); ++i) {
+             d.PC_Pages->setCurrentIndex(i);
+             if (i + 1 == d.PC_Pages->count())
+                 d.ToggleTestPanel();
+             for (TLayoutFault& fault : CheckShown(d))
+                 faults.push_back(fault);
+         }
+         d.ToggleTestPanel();
+         return faults;
+     }},
     {"HelpViewer",
      [](TFront& f) {
          THelpViewer viewer;
@@ -330,6 +347,47 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, FormLayout,
                              return std::string(std::get<0>(c.param) == LARGE_FONT ? "LargeFont_"
                                                                                    : "") +
                                     std::get<1>(c.param).name;
+                         });
+
+// Every form again in each language the game ships, switched to at run
+// time as the options dialog does, in both fonts.
+std::vector<std::string> ShippedLanguages()
+{
+    TGame g;
+    ScanLanguages(g.Lang, std::string(VELOR_SOURCE_DIR) + "/data/language/");
+    std::vector<std::string> names;
+    for (const LANG_INFO& info : g.Lang.LangList)
+        names.push_back(info.FileBase);
+    return names;
+}
+
+class LanguageLayout : public testing::TestWithParam<std::tuple<TFontCase, std::string>> {};
+
+TEST_P(LanguageLayout, NoControlIsCutOff)
+{
+    const auto& [font, lang] = GetParam();
+    UseFont(font);
+    TFront f("layout-" + lang);
+    ASSERT_TRUE(f.opened);
+    ASSERT_TRUE(LoadLanguage(f.g, LangFilePath(f.g.Files, lang)));
+    f.g.Lang.sCurLang = lang;
+    f.window->TranslateForms();
+    for (const TFormCase& form : kForms) {
+        const std::vector<TLayoutFault> faults = form.check(f);
+        EXPECT_TRUE(faults.empty()) << form.name << " in " << lang << ", "
+                                    << QApplication::font().toString().toStdString() << ":\n"
+                                    << FaultsText(faults);
+    }
+    UseFont(DESKTOP_FONT);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageLayout,
+                         testing::Combine(testing::Values(DESKTOP_FONT, LARGE_FONT),
+                                          testing::ValuesIn(ShippedLanguages())),
+                         [](const testing::TestParamInfo<std::tuple<TFontCase, std::string>>& c) {
+                             return std::string(std::get<0>(c.param) == LARGE_FONT ? "LargeFont_"
+                                                                                   : "") +
+                                    std::get<1>(c.param);
                          });
 
 // ---------------------------------------------------------------- the checker
