@@ -224,13 +224,14 @@ bool BuildSolvedImage(TGame& g, const std::string& dateText, TMyBmp& out)
         TLineWriter first{canvas, MARGIN + INDENT, line1 + TEXT_TOP};
         first.Put(InfoLine(g.InfoText), 0x000000, false);
         TLineWriter second{canvas, MARGIN + INDENT, line2 + TEXT_TOP};
-        second.Put("Assembled from  ", 0x000000, false);
+        auto text = [&g](const char* key) { return LangText(g.Lang, LS_EXTRA, key); };
+        second.Put(text("Img_AssembledFrom") + "  ", 0x000000, false);
         second.Put(std::to_string(g.CurJigP.TotalTileNum), 0x000000, true);
-        second.Put("  pieces", 0x000000, false);
+        second.Put("  " + text("Img_Pieces"), 0x000000, false);
         if (g.CurJigP.BorderStyle != 0)
-            second.Put("  with border", 0x808000, false);
+            second.Put("  " + text("Img_WithBorder"), 0x808000, false);
         if (g.CurJigP.Rotate)
-            second.Put("  with rotation", 0xFF0000, false);
+            second.Put("  " + text("Img_WithRotation"), 0xFF0000, false);
         canvas.SetFont(TLineWriter::FONT, TLineWriter::FONT_PIXELS, false);
         const int32_t dateX = image.width - 10 - canvas.TextWidth(dateText);
         canvas.TextOut(dateX, line2 + TEXT_TOP, dateText, 0x000000);

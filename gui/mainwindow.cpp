@@ -704,9 +704,9 @@ void TMainWindow::ShowMenu()
             continue;
         }
         QString text = Q(m.caption);
-        const std::string key = ShortcutText(m.shortcutKey, m.shortcutShift);
-        if (!key.empty())
-            text += QStringLiteral("\t") + Q(key);
+        const QString key = ShortcutLabel(m.shortcutKey, m.shortcutShift);
+        if (!key.isEmpty())
+            text += QStringLiteral("\t") + key;
         QAction* a = parent->addAction(text);
         a->setEnabled(m.enabled);
         a->setCheckable(m.checked);

@@ -124,7 +124,8 @@ int ColumnLeft(int w)
 
 // The modifiers a play scheme names (0 none, 1 Shift, 2 Alt, 4 Ctrl): the
 // text before a rotation row's wheel, with its English words, and the key's
-// own name, which the game leaves untranslated as in the menu's shortcuts.
+// own name, which Qt's translations give in the player's language as they
+// do in the menu's shortcuts.
 struct TModifierText {
     int shift;
     const char* key;
@@ -336,7 +337,8 @@ void TQuickHelp::FollowPlayScheme()
                        ? QStringLiteral("To move a piece to other window")
                        : QString::fromStdString(LangText(g_.Lang, LS_QUICK_HELP, "L_MoveOW"));
     if (s.MoveOW_Shift != 0)
-        move += QStringLiteral(" (+%1)").arg(QString::fromUtf8(ModifierText(s.MoveOW_Shift).name));
+        move += QStringLiteral(" (+%1)").arg(
+            QCoreApplication::translate("QShortcut", ModifierText(s.MoveOW_Shift).name));
     L_MoveOW->setText(move);
     // With one side there is no other one to switch or send to.
     for (QWidget* w : {static_cast<QWidget*>(I_Side1), static_cast<QWidget*>(I_Side2),

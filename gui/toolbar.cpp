@@ -1,6 +1,7 @@
 #include "gui/toolbar.h"
 
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -88,14 +89,20 @@ void TToolbar::Sync()
     update();
 }
 
+QString ShortcutLabel(int key, int shift)
+{
+    const QString portable = QString::fromStdString(ShortcutText(key, shift));
+    return QKeySequence(portable, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+}
+
 QString TToolbar::Hint(int index) const
 {
     const TToolButton& b = g_.Menu.buttons[index];
     const TMenuItem& m = g_.Menu.items[b.menuItem];
     QString hint = QString::fromStdString(MenuTextPlain(m.caption));
-    const std::string key = ShortcutText(m.shortcutKey, m.shortcutShift);
-    if (!key.empty())
-        hint += QStringLiteral(" (") + QString::fromStdString(key) + QStringLiteral(")");
+    const QString key = ShortcutLabel(m.shortcutKey, m.shortcutShift);
+    if (!key.isEmpty())
+        hint += QStringLiteral(" (") + key + QStringLiteral(")");
     return hint;
 }
 

@@ -7,6 +7,10 @@
 #include <QRect>
 #include <QWidget>
 
+// A command's key as the desktop writes it in the player's language
+// ("Strg+S" in German), from the core's portable text; empty for none.
+QString ShortcutLabel(int key, int shift);
+
 struct TGame;
 
 inline constexpr int TOOLBAR_HEIGHT = 35;

@@ -36,6 +36,12 @@ void WriteFile(const fs::path& p, const std::string& data)
     out << data;
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 LANG_P Loaded(std::string_view data)
 {
     LANG_P lang;
@@ -676,4 +682,51 @@ TEST(BuiltInEnglish, StandsBehindEveryKeyTheLoadedTextsLack)
     EXPECT_EQ(MessageText(none, m), "Can't find the language file:$D/x/pirate.lng");
     EXPECT_EQ(MessageText(partial, TMessage::Keyed("MS_OutOfMemory", {}, MSG_OK)),
               "Not enough memory to go on with this action.");
+}
+
+// Every language the game ships is complete: every English text with the
+// same placeholders and line breaks, its own help with every English page,
+// and a flag.
+TEST(ShippedLanguages, HaveEveryEnglishTextHelpPageAndFlag)
+{
+    const std::string dir = std::string(VELOR_SOURCE_DIR) + "/data/language/";
+    const LANG_P english = Loaded(ReadAll(dir + "english.lng"));
+    auto breaks = [](const std::string& s) {
+        size_t n = 0;
+        for (size_t at = s.find("$D"); at != std::string::npos; at = s.find("$D", at + 2))
+            ++n;
+        return n;
+    };
+    std::vector<std::string> pages;
+    for (const auto& e : fs::directory_iterator(dir + "english-help"))
+        if (e.is_regular_file())
+            pages.push_back(e.path().filename().string());
+
+    LANG_P scan;
+    ScanLanguages(scan, dir);
+    ASSERT_GE(scan.LangList.size(), 6u);
+    for (const LANG_INFO& info : scan.LangList) {
+        const std::string name = info.FileBase;
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadAll(dir + name + ".lng");
+        EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+        const LANG_P lang = Loaded(bytes);
+        for (const LANG_ITEM& e : english.LangItems) {
+            SCOPED_TRACE(std::string(LangSectionName(e.Section)) + " / " + e.Key);
+            const LANG_ITEM* found = nullptr;
+            for (const LANG_ITEM& item : lang.LangItems)
+                if (item.Section == e.Section && item.Key == e.Key) {
+                    found = &item;
+                    break;
+                }
+            ASSERT_NE(found, nullptr) << "missing";
+            EXPECT_EQ(Placeholders(found->Text), Placeholders(e.Text)) << found->Text;
+            EXPECT_EQ(breaks(found->Text), breaks(e.Text)) << found->Text;
+            EXPECT_EQ(found->Text.empty(), e.Text.empty()) << found->Text;
+        }
+        EXPECT_FALSE(LangText(lang, LS_LANGUAGE_INFO, "locale").empty());
+        for (const std::string& page : pages)
+            EXPECT_TRUE(fs::is_regular_file(dir + name + "-help/" + page)) << page;
+        EXPECT_TRUE(fs::is_regular_file(dir + name + ".bmp"));
+    }
 }
