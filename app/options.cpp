@@ -131,12 +131,12 @@ TMessage CheckOptions(const TGame& g, const TOptionsValues& v, int32_t* page)
             if (v.keys[a] >= 0 && v.keys[a] == v.keys[b]) {
                 if (page)
                     *page = OPTIONS_PLAY_PAGE;
-                return TMessage::Keyed("Options", "MS_KeysMustBeDiff", {}, MSG_OK | MSG_ICONWARNING);
+                return TMessage::Keyed("Options", "MS_KeysMustBeDiff", {},
+                                       MSG_OK | MSG_ICONWARNING);
             }
     const std::string lang = LangFilePath(g.Files, v.lang);
     if (!IsValidLangName(v.lang) || !IsFile(lang))
-        return TMessage::Keyed("Options", "MS_CantFindLangFile", {lang},
-                               MSG_OK | MSG_ICONWARNING);
+        return TMessage::Keyed("Options", "MS_CantFindLangFile", {lang}, MSG_OK | MSG_ICONWARNING);
     return {};
 }
 

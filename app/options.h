@@ -36,7 +36,7 @@ enum : int32_t { KEY_ROT_CW = 0, KEY_ROT_CCW = 1, KEY_MOVE_OW = 2, KEY_ACTIONS =
 // Everything the dialog lets the player choose, as the controls hold it.
 struct TOptionsValues {
     bool autoSave = true;
-    int32_t autoSaveMin = 10;              // 1..60
+    int32_t autoSaveMin = 10;                 // 1..60
     int32_t keys[KEY_ACTIONS] = {-1, -1, -1}; // positions in KeyChoices, -1: none
     bool singleWin = false;
     bool clickToDrag = false;

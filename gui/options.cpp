@@ -26,8 +26,8 @@
 
 #include "app/game.h"
 #include "base/busy.h"
-#include "cutting/looks.h"
 #include "base/text.h"
+#include "cutting/looks.h"
 #include "files/settings.h"
 #include "gui/hidpi.h"
 #include "gui/icons.h"
@@ -45,7 +45,7 @@ constexpr QSize FLAG_SIZE(60, 40);
 const QColor FLAG_KEY(255, 0, 255); // fuchsia: transparent in a flag picture
 
 // The help page of each page, in page order.
-constexpr const char* PAGE_HELP[6] = {"save.htm",   "sound.htm",    "play-mode.htm",
+constexpr const char* PAGE_HELP[6] = {"save.htm",    "sound.htm",    "play-mode.htm",
                                       "effects.htm", "language.htm", "options.htm"};
 
 // The secure methods as the download settings number them.
@@ -149,8 +149,8 @@ QPixmap FlagPixmap(const std::string& path, const QPixmap& fallback)
     QImage img;
     if (!IsFile(path) || !img.load(Q(path)))
         return fallback;
-    QPixmap pm = QPixmap::fromImage(img.scaled(FLAG_SIZE, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation));
+    QPixmap pm =
+        QPixmap::fromImage(img.scaled(FLAG_SIZE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pm.setMask(QBitmap::fromImage(
         img.scaled(FLAG_SIZE).createMaskFromColor(FLAG_KEY.rgb(), Qt::MaskInColor)));
     return pm;
@@ -366,8 +366,7 @@ QWidget* TF_Options::BuildVisualPage()
     }
     GB_VisualWood = Named(new QGroupBox(TS_Visual), "GB_VisualWood");
     auto* wood = new QGridLayout(GB_VisualWood);
-    static const char* const WOOD_NAMES[3] = {"RB_VisualWood0", "RB_VisualWood1",
-                                              "RB_VisualWood2"};
+    static const char* const WOOD_NAMES[3] = {"RB_VisualWood0", "RB_VisualWood1", "RB_VisualWood2"};
     for (int i = 0; i < 3; ++i) {
         RB_VisualWood[i] = Named(new QRadioButton(GB_VisualWood), WOOD_NAMES[i]);
         wood->addWidget(RB_VisualWood[i], i, 0);
@@ -465,11 +464,11 @@ void TF_Options::Translate()
     for (int i = 0; i < PC_Pages->count(); ++i)
         PC_Pages->setTabText(i, text(PC_Pages->widget(i)));
     for (QWidget* w : std::initializer_list<QWidget*>{
-             CB_AutoSave, CB_SoundPlay, L_PlayModes, L_PlayRotCW, L_PlayRotCCW, L_PlayMoveOW,
-             CB_PlaySingleWin, CB_PlayClickToDrag, RB_VisualEmboss[0], RB_VisualEmboss[1],
-             RB_VisualEmboss[2], RB_VisualEmboss[3], RB_VisualWood[0], RB_VisualWood[1],
-             RB_VisualWood[2], CB_VisualShowJoin, L_LangListCap, L_DnSrcCap, CB_UseSecure,
-             L_SecureMethodCap}) {
+             CB_AutoSave,        CB_SoundPlay,       L_PlayModes,        L_PlayRotCW,
+             L_PlayRotCCW,       L_PlayMoveOW,       CB_PlaySingleWin,   CB_PlayClickToDrag,
+             RB_VisualEmboss[0], RB_VisualEmboss[1], RB_VisualEmboss[2], RB_VisualEmboss[3],
+             RB_VisualWood[0],   RB_VisualWood[1],   RB_VisualWood[2],   CB_VisualShowJoin,
+             L_LangListCap,      L_DnSrcCap,         CB_UseSecure,       L_SecureMethodCap}) {
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->setText(text(b));
         else if (auto* l = qobject_cast<QLabel*>(w))
@@ -477,7 +476,8 @@ void TF_Options::Translate()
     }
     GB_VisualEmboss->setTitle(text(GB_VisualEmboss));
     GB_VisualWood->setTitle(text(GB_VisualWood));
-    S_ViewWoodColor->setToolTip(Q(StripEllipsis(LangText(g_.Lang, LS_OPTIONS, "GB_VisualWoodColor"))));
+    S_ViewWoodColor->setToolTip(
+        Q(StripEllipsis(LangText(g_.Lang, LS_OPTIONS, "GB_VisualWoodColor"))));
     for (int i = 0; i < CB_PlayModes->count(); ++i)
         CB_PlayModes->setItemText(
             i, Q(LangText(g_.Lang, LS_OPTIONS, "CB_PlayModes" + std::to_string(i))));
@@ -604,8 +604,7 @@ void TF_Options::SetSwatch(int colour)
     woodColor_ = colour;
     const QColor c = ColorOf(colour);
     S_ViewWoodColor->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; border: 1px solid #505560; }")
-            .arg(c.name()));
+        QStringLiteral("QToolButton { background: %1; border: 1px solid #505560; }").arg(c.name()));
 }
 
 void TF_Options::RedrawPreview()
@@ -645,8 +644,8 @@ void TF_Options::FillLangList()
                                   : !info.EngName.empty() ? info.EngName
                                                           : info.FileBase;
         auto* item = new QListWidgetItem(
-            QIcon(FlagPixmap(FlagFilePath(g_.Files, LowerAscii(info.FileBase)), custom)),
-            Q(name), LV_LangList);
+            QIcon(FlagPixmap(FlagFilePath(g_.Files, LowerAscii(info.FileBase)), custom)), Q(name),
+            LV_LangList);
         item->setData(Qt::UserRole, Q(info.FileBase));
     }
     LV_LangList->blockSignals(false);

@@ -180,8 +180,8 @@ TEST(Options, LooksRebuildRedrawsThePieces)
         {true, 1, 0, 5},  // a rotated jigsaw always takes five
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rotate " << c.rotate << ", emboss " << c.emboss
-                                        << ", wood " << c.wood);
+        SCOPED_TRACE(testing::Message()
+                     << "rotate " << c.rotate << ", emboss " << c.emboss << ", wood " << c.wood);
         TProgressFrontEnd fe;
         TGame g;
         TFieldGameSetup s;

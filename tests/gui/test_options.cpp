@@ -213,8 +213,8 @@ TEST(OptionsDialog, TestPanelAndHelpPerPage)
         dlg.B_Ok->click();
     });
     EXPECT_EQ(w.g.Opt.SiteJigsawsDir, "test/jigsaws/");
-    const std::vector<std::string> expected = {"save.htm",     "sound.htm",   "play-mode.htm",
-                                               "effects.htm",  "language.htm", "options.htm",
+    const std::vector<std::string> expected = {"save.htm",    "sound.htm",    "play-mode.htm",
+                                               "effects.htm", "language.htm", "options.htm",
                                                "options.htm"};
     EXPECT_EQ(pages, expected);
 }
