@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/game.h"
@@ -39,7 +40,7 @@ namespace {
 // The sample piece of the looks preview: its box and the thumbnail it is
 // cut from.
 constexpr int SAMPLE_SIDE = 112;
-constexpr const char* SAMPLE_THUMB = "thumb/aqua.jpg";
+constexpr const char* SAMPLE_THUMB = "thumb/colorful-cups.jpg";
 constexpr int PREVIEW_GREY = 152;
 constexpr QSize FLAG_SIZE(60, 40);
 const QColor FLAG_KEY(255, 0, 255); // fuchsia: transparent in a flag picture
@@ -70,24 +71,29 @@ bool IsFile(const std::string& path)
 }
 
 // A classic piece: a square with knobs out on the right and at the bottom
-// and holes on the left and at the top.
+// and holes on the left and at the top, each a round head on a neck.
 QPainterPath SamplePieceShape()
 {
-    const qreal body0 = 22, body1 = 86, knob = 13;
-    QPainterPath body;
-    body.addRect(QRectF(body0, body0, body1 - body0, body1 - body0));
-    const qreal mid = (body0 + body1) / 2;
-    QPainterPath out;
-    out.addEllipse(QPointF(body1 + knob * 0.55, mid), knob, knob);
-    out.addEllipse(QPointF(mid, body1 + knob * 0.55), knob, knob);
-    out.addRect(QRectF(body1 - 2, mid - knob * 0.55, knob * 0.8, knob * 1.1));
-    out.addRect(QRectF(mid - knob * 0.55, body1 - 2, knob * 1.1, knob * 0.8));
-    QPainterPath in;
-    in.addEllipse(QPointF(body0 + knob * 0.55, mid), knob, knob);
-    in.addEllipse(QPointF(mid, body0 + knob * 0.55), knob, knob);
-    in.addRect(QRectF(body0 - 1, mid - knob * 0.55, knob * 0.8, knob * 1.1));
-    in.addRect(QRectF(mid - knob * 0.55, body0 - 1, knob * 1.1, knob * 0.8));
-    return body.united(out).subtracted(in);
+    const qreal body0 = 26, body1 = 82, mid = (body0 + body1) / 2;
+    const qreal head = 9, reach = 13, neck = 5;
+    auto knob = [&](QPointF centre, bool horizontal, qreal edge) {
+        QPainterPath k, neckPart;
+        k.addEllipse(centre, head, head);
+        if (horizontal)
+            neckPart.addRect(QRectF(std::min(edge, centre.x()), mid - neck, std::abs(centre.x() - edge),
+                             2 * neck));
+        else
+            neckPart.addRect(QRectF(mid - neck, std::min(edge, centre.y()), 2 * neck,
+                                    std::abs(centre.y() - edge)));
+        return k.united(neckPart);
+    };
+    QPainterPath piece;
+    piece.addRect(QRectF(body0, body0, body1 - body0, body1 - body0));
+    piece = piece.united(knob(QPointF(body1 + reach, mid), true, body1 - 1));
+    piece = piece.united(knob(QPointF(mid, body1 + reach), false, body1 - 1));
+    piece = piece.subtracted(knob(QPointF(body0 + reach, mid), true, body0 - 1));
+    piece = piece.subtracted(knob(QPointF(mid, body0 + reach), false, body0 - 1));
+    return piece;
 }
 
 // A picture into a 24-bit bitmap of the same size.
@@ -153,6 +159,10 @@ QPixmap FlagPixmap(const std::string& path, const QPixmap& fallback)
         QPixmap::fromImage(img.scaled(FLAG_SIZE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pm.setMask(QBitmap::fromImage(
         img.scaled(FLAG_SIZE).createMaskFromColor(FLAG_KEY.rgb(), Qt::MaskInColor)));
+    // A hairline frame keeps a white stripe apart from a white list.
+    QPainter p(&pm);
+    p.setPen(QColor(0, 0, 0, 60));
+    p.drawRect(QRect(QPoint(0, 0), FLAG_SIZE - QSize(1, 1)));
     return pm;
 }
 
@@ -643,9 +653,11 @@ void TF_Options::FillLangList()
         const std::string& name = !info.LocalName.empty() ? info.LocalName
                                   : !info.EngName.empty() ? info.EngName
                                                           : info.FileBase;
-        auto* item = new QListWidgetItem(
-            QIcon(FlagPixmap(FlagFilePath(g_.Files, LowerAscii(info.FileBase)), custom)), Q(name),
-            LV_LangList);
+        // The flag stays as it is when its row is chosen.
+        const QPixmap flag = FlagPixmap(FlagFilePath(g_.Files, LowerAscii(info.FileBase)), custom);
+        QIcon icon(flag);
+        icon.addPixmap(flag, QIcon::Selected);
+        auto* item = new QListWidgetItem(icon, Q(name), LV_LangList);
         item->setData(Qt::UserRole, Q(info.FileBase));
     }
     LV_LangList->blockSignals(false);

@@ -4,6 +4,7 @@
 // pointing at a scratch folder.
 #include <QApplication>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "gui/fieldwidget.h"
 #include "gui/infodialog.h"
 #include "gui/mainwindow.h"
+#include "gui/options.h"
 #include "gui/quickhelp.h"
 #include "play/background.h"
 #include "play/commands.h"
@@ -30,6 +32,7 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
+#include "ui/lang.h"
 #include "tests/gui/fakeplayer.h"
 
 namespace {
@@ -101,11 +104,12 @@ bool Shot(QWidget& w, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velor-screenshots OUTDIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: velor-screenshots OUTDIR [LANGUAGE]\n");
         return 2;
     }
     const std::string out = argv[1];
+    const std::string language = argc == 3 ? argv[2] : "";
     QApplication app(argc, argv);
     TGame g;
     TMainWindow w(g);
@@ -116,6 +120,13 @@ int main(int argc, char** argv)
     w.show();
     w.AfterShow();
     QApplication::processEvents();
+    // Another language, switched to as the options dialog does it.
+    if (!language.empty()) {
+        if (!IsValidLangName(language) || !LoadLanguage(g, LangFilePath(g.Files, language)))
+            return 1;
+        g.Lang.sCurLang = language;
+        w.TranslateForms();
+    }
 
     // A fresh game: turned pieces spread on the first side.
     if (!Open(g, "garden.vlr", 7, true, 1000, 700))
@@ -225,6 +236,20 @@ int main(int argc, char** argv)
     w.QuickHelpAtStart();
     Shot(*w.QuickHelp(), out + "/quick-help.png");
     w.QuickHelp()->hide();
+    // The options dialog on its play and looks pages, and its languages.
+    {
+        TF_Options* options = w.OptionsDialog();
+        options->Load();
+        options->show();
+        const std::pair<QWidget*, const char*> pages[] = {{options->TS_Play, "options-play"},
+                                                          {options->TS_Visual, "options-visual"},
+                                                          {options->TS_Lang, "options-language"}};
+        for (const auto& [page, name] : pages) {
+            options->PC_Pages->setCurrentWidget(page);
+            Shot(*options, out + "/" + name + ".png");
+        }
+        options->hide();
+    }
     TAboutForm about(g, false, &w);
     about.show();
     Shot(about, out + "/about.png");

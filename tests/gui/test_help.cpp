@@ -412,10 +412,10 @@ struct THelpPage {
     std::string html;
 };
 
-std::vector<THelpPage> ShippedPages()
+std::vector<THelpPage> ShippedPages(const std::string& helpDir = kHelpDir)
 {
     std::vector<THelpPage> pages;
-    for (const auto& entry : fs::directory_iterator(kHelpDir)) {
+    for (const auto& entry : fs::directory_iterator(helpDir)) {
         const std::string ext = entry.path().extension().string();
         if (entry.is_regular_file() && (ext == ".htm" || ext == ".html"))
             pages.push_back({entry.path().filename().string(), ReadFile(entry.path())});
@@ -564,11 +564,34 @@ TEST(HelpPagesTest, EveryPageTheGameOpensExists)
         EXPECT_TRUE(fs::is_regular_file(kHelpDir + page)) << page;
 }
 
+void CheckLinksAndPictures(const std::string& helpDir);
+
+// Every language's help folder, English first.
+std::vector<std::string> HelpFolders()
+{
+    std::vector<std::string> folders = {kHelpDir};
+    for (const auto& entry : fs::directory_iterator(kLangDir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.size() > 5 &&
+            name.compare(name.size() - 5, 5, "-help") == 0 && name != "english-help")
+            folders.push_back(entry.path().string() + "/");
+    }
+    return folders;
+}
+
 TEST(HelpPagesTest, LinksAndPicturesResolveInsideTheFolder)
 {
-    const std::vector<THelpPage> pages = ShippedPages();
+    for (const std::string& folder : HelpFolders()) {
+        SCOPED_TRACE(folder);
+        CheckLinksAndPictures(folder);
+    }
+}
+
+void CheckLinksAndPictures(const std::string& helpDir)
+{
+    const std::vector<THelpPage> pages = ShippedPages(helpDir);
     ASSERT_GE(pages.size(), 14u);
-    const fs::path root = fs::canonical(kHelpDir);
+    const fs::path root = fs::canonical(helpDir);
     std::set<std::string> usedFiles;
     for (const THelpPage& page : pages) {
         SCOPED_TRACE(page.name);
