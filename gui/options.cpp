@@ -80,8 +80,8 @@ QPainterPath SamplePieceShape()
         QPainterPath k, neckPart;
         k.addEllipse(centre, head, head);
         if (horizontal)
-            neckPart.addRect(QRectF(std::min(edge, centre.x()), mid - neck, std::abs(centre.x() - edge),
-                             2 * neck));
+            neckPart.addRect(QRectF(std::min(edge, centre.x()), mid - neck,
+                                    std::abs(centre.x() - edge), 2 * neck));
         else
             neckPart.addRect(QRectF(mid - neck, std::min(edge, centre.y()), 2 * neck,
                                     std::abs(centre.y() - edge)));

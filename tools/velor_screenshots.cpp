@@ -32,8 +32,8 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/win.h"
-#include "ui/lang.h"
 #include "tests/gui/fakeplayer.h"
+#include "ui/lang.h"
 
 namespace {
 
