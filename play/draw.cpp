@@ -566,6 +566,10 @@ void DrawPiecesOf(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWi
             const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
             if (t.window != w.id)
                 continue;
+            if (!g.Field.onlyShown.empty() &&
+                (static_cast<size_t>(k) >= g.Field.onlyShown.size() ||
+                 !g.Field.onlyShown[static_cast<size_t>(k)]))
+                continue;
             if (kind == AREA_STILL && IsMoving(t, filter))
                 continue;
             if (kind == AREA_MOVING && !IsMoving(t, filter))
@@ -823,6 +827,45 @@ void DrawWindow(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin&
             DrawWinButton(target, buttonSkin, clip, btn);
 }
 
+// A hint's mark on the thumbnail: the place of the pieces asked about,
+// framed twice (dark outside, bright inside) so it shows on any picture.
+void DrawHintMark(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWin& w)
+{
+    const TMyRect& place = g.Field.hintPlace;
+    const int32_t picW = g.CurJigP.ImageW, picH = g.CurJigP.ImageH;
+    if (RectIsEmpty(place) || picW <= 0 || picH <= 0 || w.client.Width <= 0)
+        return;
+    auto sx = [&](int64_t x) {
+        return w.client.Left + static_cast<int32_t>(x * w.client.Width / picW);
+    };
+    auto sy = [&](int64_t y) {
+        return w.client.Top + static_cast<int32_t>(y * w.client.Height / picH);
+    };
+    TMyRect area;
+    if (!RectIntersect(clip, w.client, &area))
+        return;
+    const int32_t left = sx(place.Left), top = sy(place.Top);
+    const int32_t right = std::max(left + 2, sx(place.Right)),
+                  bottom = std::max(top + 2, sy(place.Bottom));
+    // One ring of a frame d pixels outside the place.
+    auto ring = [&](int32_t d, int32_t colour) {
+        TMyRect sides[4];
+        RectSetLTRB(sides[0], left - d, top - d, right + d, top - d);
+        RectSetLTRB(sides[1], left - d, bottom + d, right + d, bottom + d);
+        RectSetLTRB(sides[2], left - d, top - d, left - d, bottom + d);
+        RectSetLTRB(sides[3], right + d, top - d, right + d, bottom + d);
+        for (const TMyRect& r : sides) {
+            TMyRect c;
+            if (RectIntersect(r, area, &c))
+                BmpFillRect(target, c.Left, c.Top, c.Width, c.Height, colour);
+        }
+    };
+    ring(0, 0x00FFFF); // yellow (0x00BBGGRR)
+    ring(1, 0x00FFFF);
+    ring(2, 0x000000);
+    ring(3, 0x000000);
+}
+
 void DrawArea(TPlayGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind)
 {
     TField& f = g.Field;
@@ -875,6 +918,7 @@ void DrawArea(TPlayGame& g, TMyBmp& target, const TMyRect& clip, int32_t kind)
         } else if (w.kind == WK_THUMB) {
             BmpBlendBlt(target, w.client.Left, w.client.Top, w.client.Width, w.client.Height,
                         g.ThumbBmp, 0, 0, w.client.Width, w.client.Height, clip);
+            DrawHintMark(g, target, clip, w);
         }
     }
 }

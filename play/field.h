@@ -146,6 +146,15 @@ struct TField {
     // they were made from are unchanged.
     std::vector<int32_t> sortedGroups[2];
     std::vector<ORDER_P> sortedOrder[2];
+
+    // A passing view of some pieces only (the edge pieces): while not empty,
+    // a piece whose entry is 0 is not drawn.
+    std::vector<uint8_t> onlyShown;
+    // The place a hint marks on the thumbnail: the picture rectangle of the
+    // pieces asked about; empty for none.
+    TMyRect hintPlace{};
+    // Hints asked for in this game (kept with the game's time).
+    int32_t hintsUsed = 0;
 };
 
 // A mode that a window action interrupted goes on beneath it: the drawing
