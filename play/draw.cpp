@@ -566,9 +566,8 @@ void DrawPiecesOf(TPlayGame& g, TMyBmp& target, const TMyRect& clip, const TMyWi
             const TILE_P& t = g.Pieces[static_cast<size_t>(k)];
             if (t.window != w.id)
                 continue;
-            if (!g.Field.onlyShown.empty() &&
-                (static_cast<size_t>(k) >= g.Field.onlyShown.size() ||
-                 !g.Field.onlyShown[static_cast<size_t>(k)]))
+            if (!g.Field.onlyShown.empty() && (static_cast<size_t>(k) >= g.Field.onlyShown.size() ||
+                                               !g.Field.onlyShown[static_cast<size_t>(k)]))
                 continue;
             if (kind == AREA_STILL && IsMoving(t, filter))
                 continue;
