@@ -93,6 +93,12 @@ template <std::size_t N> struct TErrorKey {
     X(PngTooShort, 2)                                                                              \
     X(PngPixelFormat, 0)                                                                           \
     X(PngNoPicture, 1)                                                                             \
+    X(NotWebp, 0)                                                                                  \
+    X(WebpInvalid, 0)                                                                              \
+    X(WebpCutShort, 0)                                                                             \
+    X(WebpUnsupported, 0)                                                                          \
+    X(WebpAnimated, 0)                                                                             \
+    X(WebpTooLarge, 2)                                                                             \
     X(NotJigsaw, 0)                                                                                \
     X(NotJigsawName, 1)                                                                            \
     X(JigsawFileTooLarge, 1)                                                                       \
@@ -112,6 +118,10 @@ template <std::size_t N> struct TErrorKey {
     X(JigNoSide, 1)                                                                                \
     X(CodeTooLong, 1)                                                                              \
     X(JigsawWouldBeTooLarge, 0)                                                                    \
+    X(JigsawPictureTooSmall, 4)                                                                    \
+    X(JigsawNameEmpty, 0)                                                                          \
+    X(JigsawNameUnsafe, 1)                                                                         \
+    X(JigsawNameTooLong, 1)                                                                        \
     X(NotSavedGame, 0)                                                                             \
     X(SavedGameFileTooLarge, 1)                                                                    \
     X(SaveCutShort, 0)                                                                             \
@@ -191,7 +201,10 @@ template <std::size_t N> struct TErrorKey {
     X(ArchiveNoJigsaw, 0)                                                                          \
     X(DnNoDescription, 1)                                                                          \
     X(DnTryOtherSource, 2)                                                                         \
-    X(DnNotInstalled, 1)
+    X(DnNotInstalled, 1)                                                                           \
+    X(RecordsSetAside, 2)                                                                          \
+    X(RecordsNotSetAside, 2)                                                                       \
+    X(RecordsNotRead, 1)
 
 #define VELOR_ERROR_CONSTANT(name, n) inline constexpr TErrorKey<n> MS_##name{"MS_" #name};
 VELOR_ERROR_KEYS(VELOR_ERROR_CONSTANT)

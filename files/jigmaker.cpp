@@ -9,7 +9,6 @@
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
 #include "platform/picture.h"
-#include "platform/png.h"
 
 namespace {
 
@@ -67,40 +66,6 @@ void ShrinkRow(const uint8_t* src, int32_t bpp, const std::vector<TSpan>& spans,
 }
 
 } // namespace
-
-bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error)
-{
-    TMyBmp decoded;
-    bool ok = false;
-    if (SniffPictureMemory(data, size) == PIC_JPEG)
-        ok = JpegDecodeMemory(data, size, decoded, error);
-    else if (size >= 8 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
-        ok = BmpLoadPng(decoded, data, size, error);
-    else if (SniffPictureMemory(data, size) == PIC_BMP)
-        ok = BmpReadMemory(data, size, decoded, error);
-    else
-        return Fail(error, MS_NotAPicture);
-    if (!ok)
-        return false;
-    if (decoded.bytesPerPixel == 3) {
-        out = std::move(decoded);
-        return true;
-    }
-    TMyBmp opaque;
-    if (!BmpCreate24(opaque, decoded.width, decoded.height))
-        return Fail(error, MS_PictureNoMemory, decoded.width, decoded.height);
-    for (int32_t y = 0; y < decoded.height; y++) {
-        const uint8_t* s = BmpRowPtr(decoded, y);
-        uint8_t* d = BmpRowPtr(opaque, y);
-        for (int32_t x = 0; x < decoded.width; x++, s += 4, d += 3) {
-            const int a = decoded.hasAlpha ? s[3] : 255;
-            for (int c = 0; c < 3; c++)
-                d[c] = static_cast<uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
-        }
-    }
-    out = std::move(opaque);
-    return true;
-}
 
 void JigThumbSize(int32_t w, int32_t h, int32_t& tw, int32_t& th)
 {
@@ -173,9 +138,12 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
         return Fail(error, MS_NoPicture);
     if (o.Code.size() > static_cast<size_t>(JIG_CODE_MAX))
         return Fail(error, MS_CodeTooLong, JIG_CODE_MAX);
+    const bool full = o.FullW > 0 && o.FullH > 0;
+    const int32_t sourceW = full ? o.FullW : picture.width;
+    const int32_t sourceH = full ? o.FullH : picture.height;
     int32_t w = 0;
     int32_t h = 0;
-    ScaleToMaxSide(picture.width, picture.height, o.MaxSide, w, h);
+    ScaleToMaxSide(sourceW, sourceH, o.MaxSide, w, h);
     if (w < JIG_MIN_SIDE || h < JIG_MIN_SIDE)
         return Fail(error, MS_PictureTooSmall, w, h, JIG_MIN_SIDE, JIG_MIN_SIDE);
     if (w > JIG_MAX_SIDE || h > JIG_MAX_SIDE || int64_t{w} * h > PICTURE_MAX_PIXELS)
@@ -189,6 +157,15 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
         ShrinkInto(scaled, picture);
         stored = &scaled;
     }
+    auto stopped = [&](int32_t done) {
+        if (!o.Progress || o.Progress(done))
+            return false;
+        if (error)
+            *error = TMessage{};
+        return true;
+    };
+    if (stopped(1))
+        return false;
 
     TJigContent c;
     c.Width = w;
@@ -208,6 +185,8 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
         if (c.Picture.size() > BMP_MAX_FILE_SIZE)
             return Fail(error, MS_EncodedTooLarge);
     }
+    if (stopped(2))
+        return false;
 
     int32_t tw = 0;
     int32_t th = 0;
@@ -217,6 +196,8 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
         return Fail(error, MS_ThumbNoMemory);
     ShrinkInto(thumb, *stored);
     if (!JpegEncodeMemory(thumb, o.Quality, c.Thumb, error))
+        return false;
+    if (stopped(3))
         return false;
 
     static const char BOM[3] = {'\xEF', '\xBB', '\xBF'};
@@ -231,8 +212,8 @@ bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, 
     made.Height = h;
     made.ThumbW = tw;
     made.ThumbH = th;
-    made.SourceW = picture.width;
-    made.SourceH = picture.height;
+    made.SourceW = sourceW;
+    made.SourceH = sourceH;
     out = std::move(made);
     return true;
 }
@@ -241,14 +222,15 @@ bool MakeJigsawFromFile(const std::string& picturePath, const TJigMakeOptions& o
                         TMessage* error)
 {
     TMyBmp picture;
+    TJigMakeOptions withInfo = o;
     {
         std::vector<uint8_t> data;
         if (!ReadWholeFile(picturePath, BMP_MAX_FILE_SIZE, data, error))
             return false;
-        if (!DecodeAnyPicture(data.data(), data.size(), picture, error))
+        if (!DecodeAnyPicture(data.data(), data.size(), picture, error, o.MaxSide, &withInfo.FullW,
+                              &withInfo.FullH))
             return false;
     }
-    TJigMakeOptions withInfo = o;
     if (withInfo.Info.empty())
         withInfo.Info = std::filesystem::path(picturePath).stem().string();
     return MakeJigsaw(picture, withInfo, out, error);

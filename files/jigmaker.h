@@ -4,15 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/message.h"
 #include "base/mybmp.h"
+#include "cutting/level.h"
 
-// With the 20-pixel frame of a bordered jigsaw, a side of 60 pixels still
-// holds one 20-pixel cell, so every choice of the open dialog gives pieces.
-inline constexpr int32_t JIG_MIN_SIDE = 60;
+// The smallest piece the level table offers (level 0) has a 20-pixel tile;
+// with the frame of a bordered jigsaw on both sides, a side of 60 pixels
+// still holds one such cell, so every choice of the open dialog gives pieces.
+inline constexpr int32_t JIG_MIN_SIDE = 20 + 2 * BORDER_WIDTH;
 // The largest thumbnail the dialogs show at its own size.
 inline constexpr int32_t JIG_THUMB_MAX_W = 180;
 inline constexpr int32_t JIG_THUMB_MAX_H = 135;
@@ -32,7 +35,16 @@ struct TJigMakeOptions {
     // picture's own size.
     int32_t MaxSide = JIG_DEFAULT_MAX_SIDE;
     int Quality = JIG_DEFAULT_QUALITY; // JPEG quality of picture and thumbnail
+    // The picture's own size when its decoder already shrank it part of the
+    // way (DecodeAnyPicture's reduceTo): the stored size follows from this,
+    // not from how far the decoder went. 0: the size of the picture given.
+    int32_t FullW = 0;
+    int32_t FullH = 0;
+    // Told after each of the JIG_MAKE_STEPS steps how many are done; false
+    // stops the making (a progress panel's cancel).
+    std::function<bool(int32_t done)> Progress;
 };
+inline constexpr int32_t JIG_MAKE_STEPS = 3;
 
 struct TJigMade {
     std::vector<uint8_t> File;  // the whole jigsaw file
@@ -44,10 +56,6 @@ struct TJigMade {
     int32_t SourceW = 0; // the picture as given, before any scaling
     int32_t SourceH = 0;
 };
-
-// A JPEG, PNG or BMP file's bytes as a 24-bit bitmap; transparent pixels
-// are laid over white.
-bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error);
 
 // w x h fitted into 180 x 135 with its proportions (sides rounded down, at
 // least 1); a picture that fits already keeps its size.
@@ -63,8 +71,10 @@ void ShrinkInto(TMyBmp& d, const TMyBmp& s);
 
 // A jigsaw file from a picture. Refuses, with a message, a picture smaller
 // than JIG_MIN_SIDE or larger than the game plays (after MaxSide scaling).
+// Stopped by o.Progress: false with an empty message.
 bool MakeJigsaw(const TMyBmp& picture, const TJigMakeOptions& o, TJigMade& out, TMessage* error);
-// The same from a picture file; an empty Info becomes the file's name
-// without folder and extension.
+// The same from a picture file of any TPictureFormat (platform/picture.h),
+// a JPEG turned upright; an empty Info becomes the file's name without
+// folder and extension.
 bool MakeJigsawFromFile(const std::string& picturePath, const TJigMakeOptions& o, TJigMade& out,
                         TMessage* error);

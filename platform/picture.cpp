@@ -8,6 +8,8 @@
 #include "base/errorkeys.h"
 #include "platform/bmpfile.h"
 #include "platform/jpeg.h"
+#include "platform/png.h"
+#include "platform/webp.h"
 
 namespace {
 
@@ -80,6 +82,77 @@ TPictureKind SniffPicture(const std::string& path)
 {
     uint8_t head[3];
     return SniffPictureMemory(head, ReadHead(path, head, sizeof head));
+}
+
+TPictureFormat SniffPictureFormat(const uint8_t* data, size_t size)
+{
+    static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    switch (SniffPictureMemory(data, size)) {
+    case PIC_JPEG:
+        return PICFMT_JPEG;
+    case PIC_BMP:
+        return PICFMT_BMP;
+    default:
+        break;
+    }
+    if (data && size >= sizeof PNG_SIGNATURE &&
+        std::memcmp(data, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0)
+        return PICFMT_PNG;
+    if (IsWebpMemory(data, size))
+        return PICFMT_WEBP;
+    return PICFMT_NONE;
+}
+
+bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error,
+                      int32_t reduceTo, int32_t* fullW, int32_t* fullH)
+{
+    TMyBmp decoded;
+    int32_t w = 0;
+    int32_t h = 0;
+    bool ok = false;
+    switch (SniffPictureFormat(data, size)) {
+    case PICFMT_JPEG:
+        ok = JpegDecodeUpright(data, size, decoded, error, reduceTo, &w, &h);
+        break;
+    case PICFMT_PNG:
+        ok = BmpLoadPng(decoded, data, size, error);
+        break;
+    case PICFMT_BMP:
+        ok = BmpReadMemory(data, size, decoded, error);
+        break;
+    case PICFMT_WEBP:
+        ok = WebpDecodeMemory(data, size, decoded, error);
+        break;
+    default:
+        return Fail(error, MS_NotAPicture);
+    }
+    if (!ok)
+        return false;
+    if (w == 0) {
+        w = decoded.width;
+        h = decoded.height;
+    }
+    if (decoded.bytesPerPixel != 3) {
+        TMyBmp opaque;
+        if (!BmpCreate24(opaque, decoded.width, decoded.height))
+            return Fail(error, MS_PictureNoMemory, decoded.width, decoded.height);
+        for (int32_t y = 0; y < decoded.height; y++) {
+            const uint8_t* s = BmpRowPtr(decoded, y);
+            uint8_t* d = BmpRowPtr(opaque, y);
+            for (int32_t x = 0; x < decoded.width; x++, s += 4, d += 3) {
+                const int a = decoded.hasAlpha ? s[3] : 255;
+                for (int c = 0; c < 3; c++)
+                    d[c] = static_cast<uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
+            }
+        }
+        decoded = std::move(opaque);
+    }
+    out = std::move(decoded);
+    if (fullW)
+        *fullW = w;
+    if (fullH)
+        *fullH = h;
+    return true;
 }
 
 bool IsJfifMemory(const uint8_t* data, size_t size)

@@ -29,6 +29,26 @@ bool IsJfifMemory(const uint8_t* data, size_t size);
 // bitmap. On failure out is unchanged and error says why.
 bool DecodePictureFile(const std::string& path, TMyBmp& out, TMessage* error);
 
+// The formats a picture of the player's own may come in, for a new jigsaw.
+// Jigsaw files themselves hold only JPEG and BMP pictures (TPictureKind).
+enum TPictureFormat : int32_t {
+    PICFMT_NONE = 0,
+    PICFMT_JPEG, // FF D8 FF, with a JFIF header or without (a camera's Exif)
+    PICFMT_PNG,  // the 8-byte PNG signature
+    PICFMT_BMP,  // "BM"
+    PICFMT_WEBP, // "RIFF", a size, "WEBP"
+};
+TPictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
+
+// A picture of the player's own (any TPictureFormat) as a 24-bit bitmap:
+// a JPEG turned upright by its Exif orientation, transparent pixels laid
+// over white. reduceTo (above 0) lets a large JPEG be decoded smaller on
+// the way, its longer side staying at least reduceTo (JpegDecodeUpright);
+// fullW x fullH (when given) receive the upright size before that. On
+// failure out is left as it was and error (when given) says why.
+bool DecodeAnyPicture(const uint8_t* data, size_t size, TMyBmp& out, TMessage* error,
+                      int32_t reduceTo = 0, int32_t* fullW = nullptr, int32_t* fullH = nullptr);
+
 // Sets p.FitW, p.FitH: the picture size p.ImageW x p.ImageH shrunk, keeping
 // its proportions, to fit availW x availH (the game's FitAreaW/FitAreaH);
 // never enlarged, never below one pixel.

@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   # Qt's own dialogs and buttons in the player's language.
   qt6-translations-l10n
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev libwebp-dev zlib1g-dev
   libcurl4-openssl-dev libarchive-dev
   # The fuzzers (scripts/fuzz.sh): clang with libFuzzer and the sanitizers.
   clang libclang-rt-14-dev

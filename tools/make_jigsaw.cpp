@@ -1,5 +1,6 @@
-// velor-make-jigsaw: makes a jigsaw file (".vlr") from a JPEG, PNG or BMP
-// picture, the way the sample jigsaws are made (tools/make-samples.sh).
+// velor-make-jigsaw: makes a jigsaw file (".vlr") from a JPEG, PNG, BMP or
+// WebP picture, the way the sample jigsaws are made (tools/make-samples.sh)
+// and the game's New Jigsaw from Picture makes the player's own.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +22,10 @@ std::string Usage()
 {
     return "Usage: velor-make-jigsaw PICTURE OUT.vlr [options]\n"
            "\n"
-           "Makes a jigsaw file for Velor Jigsaw Holvane from PICTURE (JPEG, PNG or BMP):\n"
-           "the picture as a JPEG (or, with --bmp, as a BMP), a thumbnail of at most\n"
-           "180 x 135 pixels and an info text shown with the game.\n"
+           "Makes a jigsaw file for Velor Jigsaw Holvane from PICTURE (JPEG, PNG, BMP or\n"
+           "WebP): the picture as a JPEG (or, with --bmp, as a BMP), a thumbnail of at\n"
+           "most 180 x 135 pixels and an info text shown with the game. A photo is\n"
+           "turned upright the way its camera recorded (its Exif orientation).\n"
            "\n"
            "A picture whose longer side is above " +
            std::to_string(JIG_DEFAULT_MAX_SIDE) +
