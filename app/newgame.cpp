@@ -29,6 +29,7 @@
 #include "play/field.h"
 #include "play/menu.h"
 #include "play/mouse.h"
+#include "play/undo.h"
 #include "play/win.h"
 
 namespace {
@@ -362,6 +363,7 @@ void BeginPlay(TGame& g, int32_t first)
     NormaliseBackgrounds(g);
 
     FieldMouseCancel(g);
+    UndoClear(g);
     f.dragged = -1;
     f.hasSelection = false;
     f.winAction = TWinAction{};

@@ -16,6 +16,7 @@
 #include "play/menu.h"
 #include "play/mouse.h"
 #include "play/playgame.h"
+#include "play/undo.h"
 #include "play/win.h"
 #include "ui/lang.h"
 
@@ -154,6 +155,7 @@ bool RunFieldCommand(TPlayGame& g, int32_t item)
         return true;
     }
     TBusyGuard busy(g.bBusy);
+    const TUndoAction action(g);
     switch (item) {
     case MI_GameWin1:
     case MI_GameWin2:
@@ -220,6 +222,7 @@ void RunCommand(TPlayGame& g, int32_t item)
 
 void Arrange(TPlayGame& g)
 {
+    const TUndoAction action(g);
     TField& f = g.Field;
     if (!f.hasSelection)
         return;
@@ -276,6 +279,7 @@ void Arrange(TPlayGame& g)
 
 void Gather(TPlayGame& g)
 {
+    const TUndoAction action(g);
     TField& f = g.Field;
     ClearSelection(g);
     StopDragging(g);

@@ -16,6 +16,7 @@
 #include "play/join.h"
 #include "play/menu.h"
 #include "play/playgame.h"
+#include "play/undo.h"
 #include "play/win.h"
 
 namespace {
@@ -1036,6 +1037,7 @@ void FieldMouseDown(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int3
     if (!Playing(g))
         return;
     TBusyGuard busy(g.bBusy);
+    const TUndoAction action(g);
     // A press inside the lens acts on what the lens shows, unless it is on
     // one of the glass's own parts.
     int32_t part = -1;
@@ -1059,6 +1061,7 @@ void FieldMouseUp(TPlayGame& g, int32_t button, int32_t shift, int32_t x, int32_
     if (!Playing(g))
         return;
     TBusyGuard busy(g.bBusy);
+    const TUndoAction action(g);
     Release(g, button, shift, x, y);
     Redraw(g);
 }
@@ -1101,6 +1104,7 @@ void FormKeyUp(TPlayGame& g, int32_t key, int32_t shift)
     if (!g.bMainReady || !g.Menu.items[MI_Game].enabled || g.Play.bSingleWin)
         return;
     TBusyGuard busy(g.bBusy);
+    const TUndoAction action(g);
     // Dragged pieces go along to the other side; a selection stays behind
     // and is let go.
     if (!PiecesDragged(f) && f.hasSelection)
@@ -1113,6 +1117,7 @@ void FormKeyUp(TPlayGame& g, int32_t key, int32_t shift)
 
 void FieldMouseCancel(TPlayGame& g)
 {
+    const TUndoAction action(g);
     TField& f = g.Field;
     switch (f.mode) {
     case TMouseMode::Idle:

@@ -13,6 +13,7 @@
 #include "cutting/cutjob.h"
 #include "play/field.h"
 #include "play/menu.h"
+#include "play/undo.h"
 #include "ui/lang.h"
 
 struct TPlayGame : TShellState {
@@ -59,6 +60,7 @@ struct TPlayGame : TShellState {
     // The play field and the menu and toolbar state it drives.
     TField Field;
     TMenuState Menu;
+    TUndoHistory Undo; // the player's moves, to undo and redo
 };
 
 void MarkModified(TPlayGame& g);
