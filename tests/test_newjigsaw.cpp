@@ -201,9 +201,14 @@ Bytes WithExif(const Bytes& jfif, const Bytes& exif, bool keepJfif)
 {
     EXPECT_TRUE(IsJfifMemory(jfif.data(), jfif.size()));
     const size_t app0End = 4 + (size_t(jfif[4]) << 8 | jfif[5]);
-    Bytes out = {0xFF, 0xD8};
-    out.insert(out.end(), exif.begin(), exif.end());
-    out.insert(out.end(), jfif.begin() + (keepJfif ? 2 : long(app0End)), jfif.end());
+    // Sized first and copied into: GCC 12 at -O3 takes an insert into the
+    // two-byte start for an overflow.
+    const size_t from = keepJfif ? 2 : app0End;
+    Bytes out(2 + exif.size() + (jfif.size() - from));
+    out[0] = 0xFF;
+    out[1] = 0xD8;
+    std::copy(exif.begin(), exif.end(), out.begin() + 2);
+    std::copy(jfif.begin() + long(from), jfif.end(), out.begin() + 2 + long(exif.size()));
     return out;
 }
 
