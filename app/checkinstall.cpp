@@ -5,6 +5,7 @@
 
 #include "base/types.h"
 #include "library/listfiles.h"
+#include "platform/fileid.h"
 #include "play/background.h"
 #include "ui/lang.h"
 
@@ -31,15 +32,9 @@ const char* const RESOURCE_FILES[] = {
     "level-shapes.png",
 };
 
-bool IsFile(const std::string& path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
 void Need(TInstallCheck& check, const std::string& path)
 {
-    if (!IsFile(path))
+    if (!IsRegularFile(path))
         check.missing.push_back(path);
 }
 

@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 void DropSelection(TGame& g)
 {
     if (!g.Field.hasSelection)
@@ -110,16 +104,16 @@ bool OpenCommand(TGame& g, const std::string& path, bool direct)
     DropSelection(g);
     if (!ConfirmSaveChanges(g))
         return false;
-    if (direct && FileExists(path) && HasExtension(path, g.Files.sSolveExt)) {
+    if (direct && IsRegularFile(path) && HasExtension(path, g.Files.sSolveExt)) {
         TSaveRead examined;
         if (ReadSavedGame(g, path, SAVE_EXAMINE, examined))
             return StartGame(g, path);
     }
     std::string chosen = path;
     if (chosen.empty())
-        chosen = FileExists(g.Files.sSolve) ? g.Files.sSolve
-                 : FileExists(g.Files.sJig) ? g.Files.sJig
-                                            : std::string();
+        chosen = IsRegularFile(g.Files.sSolve) ? g.Files.sSolve
+                 : IsRegularFile(g.Files.sJig) ? g.Files.sJig
+                                               : std::string();
     if (!g.FrontEnd || !g.FrontEnd->ShowOpenDialog(false, chosen) || chosen.empty())
         return false;
     return StartGame(g, chosen, g.FrontEnd->OpenDialogSeedText());
@@ -131,7 +125,7 @@ bool AfterDownload(TGame& g)
     if (first.empty())
         return false;
     const std::string path = ChangeExtension(first, g.Files.sJigExt);
-    if (!FileExists(path))
+    if (!IsRegularFile(path))
         return false;
     const TMessage ask =
         TMessage::Keyed("Download", "Q_OpenFirstJigsaw", {}, MSG_YESNO | MSG_ICONQUESTION);

@@ -10,6 +10,7 @@
 #include "cutting/looks.h"
 #include "files/settings.h"
 #include "library/download.h"
+#include "platform/fileid.h"
 #include "play/draw.h"
 #include "play/field.h"
 #include "play/menu.h"
@@ -28,12 +29,6 @@ const TKeyChoice KeyChoices[KEY_CHOICE_COUNT] = {
 };
 
 namespace {
-
-bool IsFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
 
 void PairOf(int32_t position, uint8_t& button, uint8_t& shift)
 {
@@ -124,7 +119,7 @@ TOptionsValues LoadOptionsValues(const TGame& g)
     return v;
 }
 
-TMessage CheckOptions(const TGame& g, const TOptionsValues& v, int32_t* page)
+TMessage CheckOptions(const FILE_NAMES& files, const TOptionsValues& v, int32_t* page)
 {
     for (int32_t a = 0; a < KEY_ACTIONS; ++a)
         for (int32_t b = a + 1; b < KEY_ACTIONS; ++b)
@@ -134,13 +129,13 @@ TMessage CheckOptions(const TGame& g, const TOptionsValues& v, int32_t* page)
                 return TMessage::Keyed("Options", "MS_KeysMustBeDiff", {},
                                        MSG_OK | MSG_ICONWARNING);
             }
-    const std::string lang = LangFilePath(g.Files, v.lang);
-    if (!IsValidLangName(v.lang) || !IsFile(lang))
+    const std::string lang = LangFilePath(files, v.lang);
+    if (!IsValidLangName(v.lang) || !IsRegularFile(lang))
         return TMessage::Keyed("Options", "MS_CantFindLangFile", {lang}, MSG_OK | MSG_ICONWARNING);
     return {};
 }
 
-void MoveToFirstSide(TGame& g)
+void MoveToFirstSide(TPlayGame& g)
 {
     const int32_t n = PieceCount(g);
     bool moved = false;
@@ -168,7 +163,7 @@ int32_t LooksChangeSteps(int32_t oldEmboss, int32_t oldWood, int32_t emboss, int
     return embossOn || woodOn ? 2 : 1;
 }
 
-void ChangeLooks(TGame& g, int32_t emboss, int32_t wood)
+void ChangeLooks(TPlayGame& g, int32_t emboss, int32_t wood)
 {
     const int32_t oldEmboss = g.Opt.EmbossStyle, oldWood = g.Opt.WoodStyle;
     if (!g.Files.bJigLoaded) {
@@ -228,7 +223,7 @@ void ApplyOptions(TGame& g, const TOptionsValues& v)
 
     if (IsValidLangName(v.lang) && LoadLanguage(g, LangFilePath(g.Files, v.lang))) {
         const std::string help = HelpFilePath(g.Files, v.lang);
-        g.Files.sHelpFile = IsFile(help) ? help : HelpFilePath(g.Files, "english");
+        g.Files.sHelpFile = IsRegularFile(help) ? help : HelpFilePath(g.Files, "english");
         g.Lang.sCurLang = v.lang;
         MenuApplyLanguage(g);
         TranslateWindows(g);

@@ -11,6 +11,7 @@
 #include "base/types.h"
 
 struct TGame;
+struct TPlayGame;
 
 // A mouse choice: the button (0 left, 1 right) and the modifier bits
 // (1 Shift, 2 Alt, 4 Ctrl) behind each position of the key lists.
@@ -67,7 +68,7 @@ TOptionsValues LoadOptionsValues(const TGame& g);
 // 2) when two key lists hold the same choice, or "MS_CantFindLangFile" with
 // the path when the chosen language has no file. OK otherwise.
 inline constexpr int32_t OPTIONS_PLAY_PAGE = 2;
-TMessage CheckOptions(const TGame& g, const TOptionsValues& v, int32_t* page = nullptr);
+TMessage CheckOptions(const FILE_NAMES& files, const TOptionsValues& v, int32_t* page = nullptr);
 
 // What OK changes: the settings, the pieces of the second side (moved to
 // the first when single-window play is switched on), the looks (rebuilt
@@ -77,10 +78,10 @@ TMessage CheckOptions(const TGame& g, const TOptionsValues& v, int32_t* page = n
 void ApplyOptions(TGame& g, const TOptionsValues& v);
 
 // Moves every piece on the second side to the first, where it lies.
-void MoveToFirstSide(TGame& g);
+void MoveToFirstSide(TPlayGame& g);
 
 // The number of progress steps of a looks change from the styles it had.
 int32_t LooksChangeSteps(int32_t oldEmboss, int32_t oldWood, int32_t emboss, int32_t wood,
                          bool rotation);
 // Rebuilds every piece's looks for new styles under the progress panel.
-void ChangeLooks(TGame& g, int32_t emboss, int32_t wood);
+void ChangeLooks(TPlayGame& g, int32_t emboss, int32_t wood);

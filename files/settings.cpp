@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "platform/fileid.h"
 #include "ui/lang.h"
 
 namespace {
@@ -28,12 +29,6 @@ bool InRange(int32_t v, int32_t lo, int32_t hi)
 int32_t CodeOrDefault(int32_t v, int32_t max, int32_t def)
 {
     return InRange(v, 0, max) ? v : def;
-}
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 // A recent file lives in the player's current folders, whatever folder the
@@ -262,10 +257,10 @@ void LoadSettings(TGameRecord& g, TMessages* messages)
     ReadSettings(g, ini);
 
     const std::string& lang = g.Lang.sCurLang;
-    if (lang != DEF_LANG && FileExists(LangFilePath(g.Files, lang)))
+    if (lang != DEF_LANG && IsRegularFile(LangFilePath(g.Files, lang)))
         loadLanguage(LangFilePath(g.Files, lang));
     std::string help = HelpFilePath(g.Files, lang);
-    if (FileExists(help))
+    if (IsRegularFile(help))
         g.Files.sHelpFile = help;
 }
 

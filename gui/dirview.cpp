@@ -59,12 +59,6 @@ constexpr int CELL_W = 204;
 constexpr int CELL_IMAGE_H = 151;
 const QColor SELECTION_COLOUR(0, 128, 255);
 
-bool IsFile(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -389,7 +383,7 @@ void TDirView::Activate(int mode, const std::string& path)
     drawingEnabled_ = false;
     LV_Jigs->viewport()->update();
     LV_Games->viewport()->update();
-    if (!IsFile(SelPath_))
+    if (!IsRegularFile(SelPath_))
         SelPath_.clear();
     const bool isGame = HasExtension(SelPath_, g.Files.sSolveExt);
 
@@ -546,7 +540,7 @@ bool TDirView::ShowSelection(bool updateOk)
     if (Field() != c.Field)
         SetField(c.Field);
     Level->SelKind = SEL_NONE;
-    if (!IsFile(c.Path)) {
+    if (!IsRegularFile(c.Path)) {
         Level->EnableLevelControls(false);
         Level->HideThumb();
         Level->P_PieceSize->hide();
@@ -768,7 +762,7 @@ void TDirView::OkCommand()
         ShowSelection(true);
         if (!B_Ok->isEnabled())
             return;
-        if (!IsFile(SelPath_)) {
+        if (!IsRegularFile(SelPath_)) {
             ShowMsg(g, LangFormat(Text("MS_CantFindFile"), {E_FileName->text().toStdString()}),
                     MSG_OK | MSG_ICONWARNING);
             return;
@@ -847,7 +841,7 @@ void TDirView::DeleteJigsawCommand()
         return;
     }
     const std::string path = g.Files.sUserJigDir + file;
-    if (!IsFile(path))
+    if (!IsRegularFile(path))
         return;
     if (ShowMsg(g, LangFormat(Text("Q_DeleteFile"), {caption}), MSG_OKCANCEL | MSG_ICONQUESTION) !=
         ANSWER_OK)
@@ -883,7 +877,7 @@ void TDirView::DeleteGameCommand()
     const int k = LV_Games->row(item);
     const std::string caption = Caption(item);
     const std::string path = g.Files.sSolveDir + FileOf(item);
-    if (!IsFile(path))
+    if (!IsRegularFile(path))
         return;
     if (ShowMsg(g, LangFormat(Text("Q_DeleteFile"), {caption}), MSG_OKCANCEL | MSG_ICONQUESTION) !=
         ANSWER_OK)
@@ -919,7 +913,7 @@ void TDirView::ExtraClicked()
     std::string jig = FirstDnJig;
     if (!jig.empty() && !HasExtension(jig, g.Files.sJigExt))
         jig = FolderOf(jig) + RemoveNameExt(FileNameOf(jig)) + g.Files.sJigExt;
-    if (!IsFile(jig)) {
+    if (!IsRegularFile(jig)) {
         T_AddItem->start();
         return;
     }

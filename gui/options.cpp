@@ -33,6 +33,7 @@
 #include "gui/hidpi.h"
 #include "gui/icons.h"
 #include "gui/msgbox.h"
+#include "platform/fileid.h"
 #include "ui/lang.h"
 
 namespace {
@@ -62,12 +63,6 @@ template <class W> W* Named(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
-}
-
-bool IsFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 // A classic piece: a square with knobs out on the right and at the bottom
@@ -153,7 +148,7 @@ QPixmap CustomFlag(qreal ratio)
 QPixmap FlagPixmap(const std::string& path, const QPixmap& fallback)
 {
     QImage img;
-    if (!IsFile(path) || !img.load(Q(path)))
+    if (!IsRegularFile(path) || !img.load(Q(path)))
         return fallback;
     QPixmap pm =
         QPixmap::fromImage(img.scaled(FLAG_SIZE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -675,7 +670,7 @@ void TF_Options::LangSelected()
     L_LangAuthor->setText(Q(info.Author));
     sSelLang = info.FileBase;
     L_LangNoHelp->setText(Q(info.OnlyInterface));
-    L_LangNoHelp->setVisible(!IsFile(HelpFilePath(g_.Files, LowerAscii(info.FileBase))));
+    L_LangNoHelp->setVisible(!IsRegularFile(HelpFilePath(g_.Files, LowerAscii(info.FileBase))));
 }
 
 void TF_Options::Activate()
@@ -740,7 +735,7 @@ bool TF_Options::eventFilter(QObject* watched, QEvent* event)
 void TF_Options::OkClicked()
 {
     int32_t page = -1;
-    const TMessage problem = CheckOptions(g_, Values(), &page);
+    const TMessage problem = CheckOptions(g_.Files, Values(), &page);
     if (!problem.Empty()) {
         if (page >= 0)
             PC_Pages->setCurrentIndex(page);

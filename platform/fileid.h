@@ -19,3 +19,7 @@ bool SamePath(const std::string& a, const std::string& b);
 // The same file on the disk (device and inode, through links and hard
 // links) when both exist; otherwise SamePath.
 bool SameFile(const std::string& a, const std::string& b);
+
+// True when path names an existing regular file (after links); false for
+// an empty path, a folder, or anything that cannot be looked at.
+bool IsRegularFile(const std::string& path);

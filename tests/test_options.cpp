@@ -87,18 +87,18 @@ TEST(Options, OkNeedsDifferentKeysAndAnExistingLanguage)
     TOptionsValues v = WithKeys(5, 5, 3, false, false);
     v.lang = "english";
     int32_t page = -1;
-    TMessage m = CheckOptions(g, v, &page);
+    TMessage m = CheckOptions(g.Files, v, &page);
     EXPECT_EQ(m.key, "MS_KeysMustBeDiff");
     EXPECT_EQ(page, OPTIONS_PLAY_PAGE);
 
     // Lists without a choice count as different from each other.
     v = WithKeys(-1, -1, 3, false, false);
     v.lang = "english";
-    EXPECT_TRUE(CheckOptions(g, v).Empty());
+    EXPECT_TRUE(CheckOptions(g.Files, v).Empty());
 
     for (const char* lang : {"klingon", "../english", ""}) {
         v.lang = lang;
-        m = CheckOptions(g, v);
+        m = CheckOptions(g.Files, v);
         EXPECT_EQ(m.key, "MS_CantFindLangFile") << lang;
         ASSERT_EQ(m.args.size(), 1u);
         EXPECT_NE(MessageText(g.Lang, m).find(m.args[0]), std::string::npos);
